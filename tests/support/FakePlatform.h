@@ -20,7 +20,9 @@ struct FakePlatform {
     std::shared_ptr<FakeNotificationCenter> notifications = std::make_shared<FakeNotificationCenter>(*loop);
     std::shared_ptr<RecordingWebsiteData> websiteData = std::make_shared<RecordingWebsiteData>();
 
-    Platform ports() const { return Platform{loop, loop, secrets, defaults, notifications, websiteData}; }
+    Platform ports() const {
+        return Platform{loop, loop, secrets, defaults, notifications, websiteData};
+    }
 };
 
 // Installs fresh fakes for each test, so every shared object starts anew.

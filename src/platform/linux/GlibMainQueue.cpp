@@ -34,7 +34,7 @@ gboolean GlibMainQueue::dispatch(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-MainQueue::TimerId GlibMainQueue::attach(GSource* source, std::function<void()> work) {
+async::MainQueue::TimerId GlibMainQueue::attach(GSource* source, std::function<void()> work) {
     const TimerId id = nextId_++;
     auto* pending = new Pending{this, id, std::move(work)};
     g_source_set_callback(source, &GlibMainQueue::dispatch, pending,
@@ -50,7 +50,8 @@ void GlibMainQueue::post(std::function<void()> work) {
     attach(source, std::move(work));
 }
 
-MainQueue::TimerId GlibMainQueue::schedule(std::chrono::nanoseconds delay, std::function<void()> work) {
+async::MainQueue::TimerId GlibMainQueue::schedule(std::chrono::nanoseconds delay,
+                                                  std::function<void()> work) {
     // Round up: a timer must never fire before its delay has passed.
     const auto milliseconds =
         std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, std::chrono::nanoseconds::zero()));

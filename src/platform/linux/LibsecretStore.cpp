@@ -1,0 +1,256 @@
+#include "platform/linux/LibsecretStore.h"
+
+#include "platform/BuildSettings.h"
+
+#include <libsecret/secret.h>
+#include <memory>
+
+namespace halvio {
+
+namespace {
+
+const SecretSchema& schema() {
+    // Part of the stored items: changing it would lose every saved sign-in.
+    static const std::string name = std::string(build::applicationId) + ".SignIn";
+    static const SecretSchema value = [] {
+        SecretSchema s{};
+        s.name = name.c_str();
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return value;
+}
+
+// libsecret takes NUL-terminated UTF-8 and logs a critical for anything else; such a value could
+// also be cut short at an embedded NUL and then name another item.
+bool isText(std::string_view text) {
+    return text.empty() || g_utf8_validate_len(text.data(), text.size(), nullptr);
+}
+
+struct HashTableUnref {
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
+
+Attributes attributesFor(std::string_view service, std::string_view account) {
+    if (!isText(service) || !isText(account)) {
+        return nullptr;
+    }
+    Attributes attributes{g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free)};
+    g_hash_table_insert(attributes.get(), g_strdup("service"), g_strndup(service.data(), service.size()));
+    g_hash_table_insert(attributes.get(), g_strdup("account"), g_strndup(account.data(), account.size()));
+    return attributes;
+}
+
+// The result of one asynchronous step. The callback owns a share of it, so that a step that
+// completes after its call gave up touches nothing of that call.
+struct Outcome {
+    GAsyncResult* result = nullptr;
+
+    Outcome() = default;
+    Outcome(const Outcome&) = delete;
+    Outcome& operator=(const Outcome&) = delete;
+    ~Outcome() {
+        if (result != nullptr) {
+            g_object_unref(result);
+        }
+    }
+};
+
+void onStepReady(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<Outcome>> outcome{static_cast<std::shared_ptr<Outcome>*>(data)};
+    (*outcome)->result = G_ASYNC_RESULT(g_object_ref(result));
+}
+
+gboolean onDeadline(gpointer expired) {
+    *static_cast<bool*>(expired) = true;
+    return G_SOURCE_REMOVE;
+}
+
+void drain(GMainContext* context) {
+    // Bounded: a source that keeps itself ready must not hold the caller.
+    for (int i = 0; i < 64 && g_main_context_iteration(context, FALSE); ++i) {
+    }
+}
+
+} // namespace
+
+// One operation: its deadline, its cancellable, and the private context made current for
+// libsecret, which attaches every callback, signal and prompt watch to the thread-default context.
+class LibsecretStore::Call {
+public:
+    Call(GMainContext* context, std::chrono::milliseconds limit)
+        : context_(context), cancellable_(g_cancellable_new()),
+          deadline_(std::chrono::steady_clock::now() + limit) {
+        g_main_context_push_thread_default(context_);
+    }
+    ~Call() {
+        g_main_context_pop_thread_default(context_);
+        g_object_unref(cancellable_);
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    // Starts a step with start(cancellable, callback, data) and runs the private context until it
+    // completes; null when the deadline passed first, after which the call starts no more steps.
+    template <typename Start> std::shared_ptr<Outcome> step(Start start) {
+        if (expired_) {
+            return nullptr;
+        }
+        auto outcome = std::make_shared<Outcome>();
+        start(cancellable_, &onStepReady, new std::shared_ptr<Outcome>(outcome));
+        wait(*outcome);
+        return outcome->result != nullptr ? outcome : nullptr;
+    }
+
+private:
+    void wait(const Outcome& outcome) {
+        auto remaining =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+        if (remaining.count() > 0) {
+            bool expired = false;
+            GSource* timer = g_timeout_source_new(static_cast<guint>(remaining.count()));
+            g_source_set_callback(timer, &onDeadline, &expired, nullptr);
+            g_source_attach(timer, context_);
+            while (outcome.result == nullptr && !expired) {
+                g_main_context_iteration(context_, TRUE);
+            }
+            g_source_destroy(timer);
+            g_source_unref(timer);
+        }
+        if (outcome.result == nullptr) {
+            expired_ = true;
+            g_cancellable_cancel(cancellable_);
+            // A cancelled D-Bus call completes at once; let it release what it holds now. A prompt
+            // waits for the service to confirm the dismissal and completes on a later call.
+            drain(context_);
+        }
+    }
+
+    GMainContext* context_;
+    GCancellable* cancellable_;
+    std::chrono::steady_clock::time_point deadline_;
+    bool expired_ = false;
+};
+
+LibsecretStore::LibsecretStore(std::chrono::milliseconds timeLimit)
+    : context_(g_main_context_new()), timeLimit_(timeLimit) {}
+
+LibsecretStore::~LibsecretStore() {
+    g_main_context_push_thread_default(context_);
+    disconnect();
+    drain(context_);
+    g_main_context_pop_thread_default(context_);
+    g_main_context_unref(context_);
+}
+
+SecretService* LibsecretStore::connect(Call& call) {
+    if (service_ != nullptr) {
+        return service_;
+    }
+    // Our own proxy rather than libsecret's shared one: its signals stay on our context whoever
+    // else in the process uses libsecret, and the backend choice (which may block) is skipped.
+    auto opened = call.step([](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, done,
+                            data);
+    });
+    if (opened) {
+        service_ = secret_service_open_finish(opened->result, nullptr);
+    }
+    return service_;
+}
+
+void LibsecretStore::disconnect() {
+    g_clear_object(&service_);
+}
+
+std::optional<std::string> LibsecretStore::lookup(std::string_view service, std::string_view account) {
+    Attributes attributes = attributesFor(service, account);
+    if (!attributes) {
+        return std::nullopt;
+    }
+    Call call{context_, timeLimit_};
+    SecretService* secrets = connect(call);
+    if (secrets == nullptr) {
+        return std::nullopt;
+    }
+    auto found = call.step([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_service_lookup(secrets, &schema(), attributes.get(), cancellable, done, data);
+    });
+    if (!found) {
+        disconnect();
+        return std::nullopt;
+    }
+    GError* error = nullptr;
+    SecretValue* value = secret_service_lookup_finish(secrets, found->result, &error);
+    if (error != nullptr) {
+        g_error_free(error);
+        disconnect();
+        return std::nullopt;
+    }
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    std::string secret(bytes, length);
+    secret_value_unref(value);
+    return secret;
+}
+
+bool LibsecretStore::add(std::string_view service, std::string_view account, std::string_view label,
+                         std::string_view secret) {
+    Attributes attributes = attributesFor(service, account);
+    if (!attributes || !isText(label)) {
+        return false;
+    }
+    Call call{context_, timeLimit_};
+    SecretService* secrets = connect(call);
+    if (secrets == nullptr) {
+        return false;
+    }
+    const std::string labelText{label};
+    SecretValue* value = secret_value_new(secret.empty() ? "" : secret.data(),
+                                          static_cast<gssize>(secret.size()), "text/plain");
+    auto stored = call.step([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        // Replaces an item with the same attributes rather than adding a second one.
+        secret_service_store(secrets, &schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                             labelText.c_str(), value, cancellable, done, data);
+    });
+    secret_value_unref(value);
+    if (!stored || !secret_service_store_finish(secrets, stored->result, nullptr)) {
+        disconnect();
+        return false;
+    }
+    return true;
+}
+
+bool LibsecretStore::remove(std::string_view service, std::string_view account) {
+    Attributes attributes = attributesFor(service, account);
+    if (!attributes) {
+        return false;
+    }
+    Call call{context_, timeLimit_};
+    SecretService* secrets = connect(call);
+    if (secrets == nullptr) {
+        return false;
+    }
+    auto cleared = call.step([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_service_clear(secrets, &schema(), attributes.get(), cancellable, done, data);
+    });
+    if (!cleared) {
+        disconnect();
+        return false;
+    }
+    GError* error = nullptr;
+    const bool removed = secret_service_clear_finish(secrets, cleared->result, &error);
+    if (error != nullptr) {
+        g_error_free(error);
+        disconnect();
+    }
+    return removed;
+}
+
+} // namespace halvio

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/SecretStore.h"
+
+#include <chrono>
+
+typedef struct _GMainContext GMainContext;
+typedef struct _SecretService SecretService;
+
+namespace halvio {
+
+// The Secret Service (GNOME Keyring, KWallet, …) through libsecret.
+//
+// Every operation returns within the time limit: a keyring that waits for a prompt (for example to
+// create a missing login keyring) or a service that does not answer counts as a failure. The calls
+// run a private main context, never the caller's, so no other event of the program is dispatched
+// while one runs. Use from one thread.
+class LibsecretStore final : public SecretStore {
+public:
+    // Long enough for a slow bus and a cold keyring daemon, short enough not to look frozen.
+    static constexpr std::chrono::milliseconds defaultTimeLimit{5000};
+
+    explicit LibsecretStore(std::chrono::milliseconds timeLimit = defaultTimeLimit);
+    ~LibsecretStore() override;
+    LibsecretStore(const LibsecretStore&) = delete;
+    LibsecretStore& operator=(const LibsecretStore&) = delete;
+
+    std::optional<std::string> lookup(std::string_view service, std::string_view account) override;
+    bool add(std::string_view service, std::string_view account, std::string_view label,
+             std::string_view secret) override;
+    bool remove(std::string_view service, std::string_view account) override;
+
+private:
+    class Call;
+
+    // The connection to the service, opened within the call's time limit; null when it failed.
+    SecretService* connect(Call& call);
+    // Forgets the connection so the next call opens a fresh one (the daemon may have restarted).
+    void disconnect();
+
+    GMainContext* context_;
+    SecretService* service_ = nullptr;
+    std::chrono::milliseconds timeLimit_;
+};
+
+} // namespace halvio
