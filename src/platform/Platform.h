@@ -3,6 +3,7 @@
 #include "async/Clock.h"
 #include "async/MainQueue.h"
 #include "platform/Defaults.h"
+#include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SecretStore.h"
 #include "platform/WebsiteData.h"
@@ -22,6 +23,7 @@ struct Platform {
     std::shared_ptr<Defaults> defaults;
     std::shared_ptr<NotificationCenter> notifications;
     std::shared_ptr<WebsiteData> websiteData;
+    std::shared_ptr<HttpClient> http;
 
     // Installing starts a new generation and drops the shared instances made for the earlier
     // one; they are made again from the new ports on their next use.

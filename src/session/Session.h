@@ -13,7 +13,7 @@
 namespace halvio {
 
 // The computer's signed-in state: which business web app is open, links handed in from outside,
-// switching business and signing out. Views observe `changed()`.
+// switching business and signing out. Views observe `onChange()`.
 class Session : public std::enable_shared_from_this<Session> {
     struct Token {};
 
@@ -50,7 +50,7 @@ public:
     void setConfirmingSignOut(bool confirming);
 
     // Emitted after any of the four fields above changed.
-    sigc::signal<void()>& changed() { return changed_; }
+    sigc::signal<void()>& onChange() { return changed_; }
 
 private:
     template <typename T> void publish(T& field, T value);

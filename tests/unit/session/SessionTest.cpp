@@ -67,7 +67,7 @@ TEST_F(SessionTest, SignInStoresTheNormalisedLinkAndOpensIt) {
     auto& session = Session::shared();
     session.setMessage("Signed out.");
     int changes = 0;
-    session.changed().connect([&] { ++changes; });
+    session.onChange().connect([&] { ++changes; });
     EXPECT_TRUE(session.signIn("  https://ACME." + domain + "/x?key=" + key + "#f\n"));
     EXPECT_EQ(session.appURL()->text(), linkFor("acme"));
     EXPECT_EQ(storedLink(), linkFor("acme"));

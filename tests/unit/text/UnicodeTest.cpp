@@ -32,3 +32,35 @@ TEST(Unicode, TrimsWhiteSpaceAndLineBreaksOnlyAtTheEnds) {
     EXPECT_EQ(trimWhitespaceAndNewlines("   "), "");
     EXPECT_EQ(trimWhitespaceAndNewlines("\xff "), "\xff");
 }
+
+TEST(Unicode, ClassesComeFromTheFirstCodePointOfACharacter) {
+    struct Case {
+        const char* character;
+        bool numeric;
+        bool alphabetic;
+    };
+    const std::vector<Case> cases{{"7", true, false},
+                                  {"\u0663", true, false} /* Arabic-Indic three */,
+                                  {"\u00bd", true, false} /* one half */,
+                                  {"\u2167", true, true} /* Roman numeral eight */,
+                                  {"a", false, true},
+                                  {"\u00e9", false, true},
+                                  {"e\u0301", false, true},
+                                  {"\u4e2d", false, true},
+                                  {"-", false, false},
+                                  {"\U0001F600", false, false},
+                                  {"", false, false},
+                                  {"\xff", false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(startsNumeric(c.character), c.numeric) << c.character;
+        EXPECT_EQ(startsAlphabetic(c.character), c.alphabetic) << c.character;
+    }
+}
+
+TEST(Unicode, ClustersLowerCaseAndSpaceTrimming) {
+    EXPECT_EQ(graphemeClusters("ae\u0301\U0001F44D\U0001F3FD"),
+              (std::vector<std::string_view>{"a", "e\u0301", "\U0001F44D\U0001F3FD"}));
+    EXPECT_TRUE(graphemeClusters("a\xff").empty());
+    EXPECT_EQ(lowercased("ANN@Example.COM \u00c9\u0130"), "ann@example.com \u00e9i\u0307");
+    EXPECT_EQ(trimWhitespace(" \t\u00a0Acme\n \t"), "Acme\n") << "line breaks are not trimmed";
+}

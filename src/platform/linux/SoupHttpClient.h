@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/HttpClient.h"
+
+#include <memory>
+#include <unordered_set>
+
+typedef struct _GMainContext GMainContext;
+typedef struct _GTlsDatabase GTlsDatabase;
+typedef struct _SoupSession SoupSession;
+
+namespace halvio {
+
+// HTTP through libsoup 3, asynchronous on the GLib main context that was the thread's default when
+// the client was made; use it from that thread.
+//
+// A request's timeout is an inactivity limit kept by our own timer, re-armed by every sign of
+// progress (each connection step, headers and body data written, headers and each piece of the body
+// read); libsoup's own limit is per session, in whole seconds, and fixed once a connection exists.
+// A zero or negative timeout means no limit.
+//
+// Cancelling the task that awaits `send`, or destroying the client, cancels the request: the task
+// resumes on a later turn of the context with TransportFailure::Cancelled, or with the answer if
+// it had already come.
+class SoupHttpClient final : public HttpClient {
+public:
+    // `trust`, when given, replaces the system's certificate authorities (a private CA for tests and
+    // for a development build against a local service).
+    explicit SoupHttpClient(GTlsDatabase* trust = nullptr);
+    ~SoupHttpClient() override;
+    SoupHttpClient(const SoupHttpClient&) = delete;
+    SoupHttpClient& operator=(const SoupHttpClient&) = delete;
+
+    async::Task<HttpResult> send(HttpRequest request) override;
+
+private:
+    class Exchange;
+    static async::Task<HttpResult> run(std::unique_ptr<Exchange> exchange, HttpRequest request);
+
+    GMainContext* context_;
+    SoupSession* session_;
+    std::unordered_set<Exchange*> inFlight_;
+};
+
+} // namespace halvio

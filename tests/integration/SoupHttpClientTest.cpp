@@ -1,0 +1,570 @@
+#include "platform/linux/SoupHttpClient.h"
+
+#include "async/Spawn.h"
+#include "platform/linux/GlibMainQueue.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+#include <map>
+#include <memory>
+
+using namespace std::chrono_literals;
+using halvio::GlibMainQueue;
+using halvio::HttpHeader;
+using halvio::HttpRequest;
+using halvio::HttpResponse;
+using halvio::HttpResult;
+using halvio::SoupHttpClient;
+using halvio::TransportFailure;
+using halvio::async::Task;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Checked in, made by make-certificates.sh; found from this file so no build setting is needed.
+const std::filesystem::path tlsFolder =
+    std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "tls";
+
+std::string tlsFile(const char* name) {
+    return (tlsFolder / name).string();
+}
+
+template <typename Done> bool iterateUntil(GMainContext* context, Done done, Clock::duration limit = 5s) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        if (!g_main_context_iteration(context, FALSE))
+            g_usleep(1000);
+    }
+    return true;
+}
+
+bool equalNames(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::vector<std::string> valuesOf(const std::vector<HttpHeader>& headers, std::string_view name) {
+    std::vector<std::string> values;
+    for (const auto& [key, value] : headers) {
+        if (equalNames(key, name))
+            values.push_back(value);
+    }
+    return values;
+}
+
+std::string binaryBody(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>((i * 7 + i / 256) % 256);
+    return body;
+}
+
+GSocketAddress* loopbackAddress(guint16 port) {
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* address = g_inet_socket_address_new(loopback, port);
+    g_object_unref(loopback);
+    return address;
+}
+
+// An HTTPS server on 127.0.0.1 answering from a table; "/hang" never answers and "/trickle" sends
+// its body in pieces, 100 ms apart.
+class TestServer {
+public:
+    struct Reply {
+        int status = 200;
+        std::string contentType;
+        std::string body;
+        std::vector<HttpHeader> headers;
+    };
+    struct Received {
+        std::string method;
+        std::string path;
+        std::vector<HttpHeader> headers;
+        std::string body;
+    };
+    static constexpr int tricklePieces = 6;
+
+    TestServer(const std::string& certificate, const std::string& key) {
+        GError* error = nullptr;
+        GTlsCertificate* tls = g_tls_certificate_new_from_files(certificate.c_str(), key.c_str(), &error);
+        if (tls == nullptr) {
+            ADD_FAILURE() << "certificate: " << error->message;
+            g_error_free(error);
+            return;
+        }
+        server_ = soup_server_new("tls-certificate", tls, nullptr);
+        g_object_unref(tls);
+        soup_server_add_handler(server_, nullptr, &TestServer::handle, this, nullptr);
+        GSocketAddress* address = loopbackAddress(0);
+        const bool listening = soup_server_listen(server_, address, SOUP_SERVER_LISTEN_HTTPS, &error);
+        g_object_unref(address);
+        if (!listening) {
+            ADD_FAILURE() << "listen: " << error->message;
+            g_error_free(error);
+            return;
+        }
+        // Not soup_server_get_uris: libsoup 3.2 leaks an address in it.
+        GSList* listeners = soup_server_get_listeners(server_);
+        GSocketAddress* bound = g_socket_get_local_address(G_SOCKET(listeners->data), nullptr);
+        port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+        g_object_unref(bound);
+        g_slist_free(listeners);
+    }
+
+    ~TestServer() {
+        for (auto& trickle : trickles_) {
+            if (trickle->source != 0)
+                g_source_remove(trickle->source);
+            g_object_unref(trickle->message);
+        }
+        for (SoupServerMessage* message : held_)
+            g_object_unref(message);
+        if (server_ != nullptr) {
+            soup_server_disconnect(server_);
+            g_object_unref(server_);
+        }
+    }
+
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    std::string url(std::string_view path) const {
+        return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    }
+
+    std::map<std::string, Reply> replies;
+    std::vector<Received> received;
+
+private:
+    struct Trickle {
+        SoupServerMessage* message;
+        int sent = 0;
+        guint source = 0;
+    };
+
+    static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                       gpointer data) {
+        auto* self = static_cast<TestServer*>(data);
+        SoupMessageBody* body = soup_server_message_get_request_body(message);
+        Received request{soup_server_message_get_method(message), path, {}, {}};
+        request.body.assign(body->data ? body->data : "", static_cast<std::size_t>(body->length));
+        SoupMessageHeadersIter iter;
+        soup_message_headers_iter_init(&iter, soup_server_message_get_request_headers(message));
+        const char* name = nullptr;
+        const char* value = nullptr;
+        while (soup_message_headers_iter_next(&iter, &name, &value))
+            request.headers.emplace_back(name, value);
+        self->received.push_back(std::move(request));
+
+        if (std::string_view{path} == "/hang") {
+            self->held_.push_back(SOUP_SERVER_MESSAGE(g_object_ref(message)));
+            soup_server_message_pause(message);
+            return;
+        }
+        if (std::string_view{path} == "/trickle") {
+            soup_server_message_set_status(message, 200, nullptr);
+            soup_message_headers_set_encoding(soup_server_message_get_response_headers(message),
+                                              SOUP_ENCODING_CHUNKED);
+            soup_server_message_pause(message);
+            auto& trickle = *self->trickles_.emplace_back(
+                std::make_unique<Trickle>(Trickle{SOUP_SERVER_MESSAGE(g_object_ref(message))}));
+            trickle.source = g_timeout_add(100, &TestServer::tick, &trickle);
+            return;
+        }
+        const auto found = self->replies.find(path);
+        if (found == self->replies.end()) {
+            soup_server_message_set_status(message, 404, nullptr);
+            return;
+        }
+        const Reply& reply = found->second;
+        soup_server_message_set_status(message, static_cast<guint>(reply.status), nullptr);
+        for (const auto& [key, text] : reply.headers)
+            soup_message_headers_append(soup_server_message_get_response_headers(message), key.c_str(),
+                                        text.c_str());
+        if (!reply.contentType.empty())
+            soup_server_message_set_response(message, reply.contentType.c_str(), SOUP_MEMORY_COPY,
+                                             reply.body.data(), reply.body.size());
+    }
+
+    static gboolean tick(gpointer data) {
+        auto* trickle = static_cast<Trickle*>(data);
+        SoupMessageBody* body = soup_server_message_get_response_body(trickle->message);
+        const std::string piece = "piece " + std::to_string(trickle->sent++) + ";";
+        soup_message_body_append(body, SOUP_MEMORY_COPY, piece.data(), piece.size());
+        const bool last = trickle->sent == tricklePieces;
+        if (last) {
+            soup_message_body_complete(body);
+            trickle->source = 0;
+        }
+        soup_server_message_unpause(trickle->message);
+        return last ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    }
+
+    SoupServer* server_ = nullptr;
+    guint16 port_ = 0;
+    std::vector<SoupServerMessage*> held_;
+    std::vector<std::unique_ptr<Trickle>> trickles_;
+};
+
+// Accepts connections on 127.0.0.1 and never says a word (not even a TLS handshake).
+class SilentListener {
+public:
+    SilentListener() : service_(g_socket_service_new()) {
+        GSocketAddress* address = loopbackAddress(0);
+        GSocketAddress* bound = nullptr;
+        GError* error = nullptr;
+        if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
+                                           G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &error)) {
+            ADD_FAILURE() << "listen: " << error->message;
+            g_error_free(error);
+        } else {
+            port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+            g_object_unref(bound);
+        }
+        g_object_unref(address);
+        g_signal_connect(service_, "incoming", G_CALLBACK(&SilentListener::onIncoming), this);
+        g_socket_service_start(service_);
+    }
+    ~SilentListener() {
+        g_socket_service_stop(service_);
+        g_socket_listener_close(G_SOCKET_LISTENER(service_));
+        for (GSocketConnection* connection : held_)
+            g_object_unref(connection);
+        g_object_unref(service_);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::size_t accepted() const { return held_.size(); }
+
+private:
+    static gboolean onIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
+        static_cast<SilentListener*>(data)->held_.push_back(G_SOCKET_CONNECTION(g_object_ref(connection)));
+        return TRUE;
+    }
+
+    GSocketService* service_;
+    guint16 port_ = 0;
+    std::vector<GSocketConnection*> held_;
+};
+
+// A loopback port that nothing listens on (it was free a moment ago).
+guint16 closedPort() {
+    GSocket* socket =
+        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+    GSocketAddress* address = loopbackAddress(0);
+    guint16 port = 0;
+    if (g_socket_bind(socket, address, FALSE, nullptr)) {
+        GSocketAddress* bound = g_socket_get_local_address(socket, nullptr);
+        port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+        g_object_unref(bound);
+    }
+    g_object_unref(address);
+    g_socket_close(socket, nullptr);
+    g_object_unref(socket);
+    return port;
+}
+
+struct Finished {
+    HttpResult result;
+    Clock::duration took;
+};
+using Slot = std::shared_ptr<std::optional<Finished>>;
+
+class SoupHttpClientTest : public ::testing::Test {
+protected:
+    SoupHttpClientTest() {
+        GError* error = nullptr;
+        trust_ = g_tls_file_database_new(tlsFile("ca.pem").c_str(), &error);
+        if (trust_ == nullptr) {
+            ADD_FAILURE() << "CA: " << error->message;
+            g_error_free(error);
+        }
+        client_ = std::make_unique<SoupHttpClient>(trust_);
+        // From here on only the client keeps the trust store alive: it going away shows that the
+        // client's session and connections were released.
+        g_object_add_weak_pointer(G_OBJECT(trust_), reinterpret_cast<gpointer*>(&trust_));
+        g_object_unref(trust_);
+    }
+    ~SoupHttpClientTest() override {
+        if (trust_ != nullptr)
+            g_object_remove_weak_pointer(G_OBJECT(trust_), reinterpret_cast<gpointer*>(&trust_));
+    }
+
+    // Starts `request` on a task of its own; the slot fills when the answer arrives.
+    Slot start(halvio::HttpClient& client, HttpRequest request, halvio::async::TaskHandle* handle = nullptr,
+               halvio::async::MainQueue* queue = nullptr) {
+        auto slot = std::make_shared<std::optional<Finished>>();
+        auto task = [](halvio::HttpClient* to, HttpRequest sent, Slot out,
+                       Clock::time_point began) -> Task<void> {
+            HttpResult result = co_await to->send(std::move(sent));
+            out->emplace(Finished{std::move(result), Clock::now() - began});
+        }(&client, std::move(request), slot, Clock::now());
+        auto started = halvio::async::spawn(queue != nullptr ? *queue : queue_, std::move(task));
+        if (handle != nullptr)
+            *handle = started;
+        return slot;
+    }
+
+    std::optional<Finished> send(halvio::HttpClient& client, HttpRequest request) {
+        Slot slot = start(client, std::move(request));
+        EXPECT_TRUE(iterateUntil(queue_.context(), [&] { return slot->has_value(); })) << "no answer in time";
+        return *slot;
+    }
+
+    static HttpRequest get(std::string url, std::chrono::milliseconds timeout = 5s) {
+        HttpRequest request;
+        request.url = std::move(url);
+        request.timeout = timeout;
+        return request;
+    }
+
+    GlibMainQueue queue_;
+    GTlsDatabase* trust_ = nullptr;
+    std::unique_ptr<SoupHttpClient> client_;
+    TestServer server_{tlsFile("server.pem"), tlsFile("server-key.pem")};
+};
+
+TEST_F(SoupHttpClientTest, SendsTheRequestAsGivenAndReturnsTheWholeReply) {
+    server_.replies["/api/items"] = {201, "application/json", R"({"id":7})", {{"X-Request-Id", "r-123"}}};
+    HttpRequest request = get(server_.url("/api/items?sort=name"));
+    request.method = "POST";
+    request.headers = {
+        {"Content-Type", "application/json"}, {"X-Halvio-Key", "k-9f2"}, {"User-Agent", "HalvioTest/1.0"}};
+    request.body = R"({"name":"Ünïcode","n":1})";
+
+    auto finished = send(*client_, request);
+
+    ASSERT_TRUE(finished);
+    const auto* response = std::get_if<HttpResponse>(&finished->result);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->status, 201);
+    EXPECT_EQ(response->body, R"({"id":7})");
+    EXPECT_EQ(valuesOf(response->headers, "x-request-id"), std::vector<std::string>{"r-123"});
+    EXPECT_EQ(valuesOf(response->headers, "Content-Type"), std::vector<std::string>{"application/json"});
+
+    ASSERT_EQ(server_.received.size(), 1u);
+    const auto& got = server_.received.front();
+    EXPECT_EQ(got.method, "POST");
+    EXPECT_EQ(got.path, "/api/items");
+    EXPECT_EQ(got.body, request.body);
+    EXPECT_EQ(valuesOf(got.headers, "Content-Type"), std::vector<std::string>{"application/json"});
+    EXPECT_EQ(valuesOf(got.headers, "X-Halvio-Key"), std::vector<std::string>{"k-9f2"});
+    EXPECT_EQ(valuesOf(got.headers, "User-Agent"), std::vector<std::string>{"HalvioTest/1.0"})
+        << "the request's own user agent is kept";
+}
+
+struct ReplyCase {
+    const char* name;
+    int status;
+    const char* contentType;
+    std::string body;
+};
+
+// Test listings print parameters; a whole body would flood them.
+void PrintTo(const ReplyCase& reply, std::ostream* out) {
+    *out << reply.name;
+}
+
+class Replies : public SoupHttpClientTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(Replies, AnyStatusComesBackWithItsExactBody) {
+    const ReplyCase& reply = GetParam();
+    server_.replies["/reply"] = {reply.status, reply.contentType, reply.body, {}};
+
+    auto finished = send(*client_, get(server_.url("/reply")));
+
+    ASSERT_TRUE(finished);
+    const auto* response = std::get_if<HttpResponse>(&finished->result);
+    ASSERT_NE(response, nullptr) << "a status is never a transport failure";
+    EXPECT_EQ(response->status, reply.status);
+    EXPECT_EQ(response->body.size(), reply.body.size());
+    EXPECT_TRUE(response->body == reply.body);
+    if (*reply.contentType != '\0') {
+        EXPECT_EQ(valuesOf(response->headers, "Content-Type"), std::vector<std::string>{reply.contentType});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SoupHttpClient, Replies,
+    ::testing::Values(ReplyCase{"Json", 200, "application/json", R"({"ok":true,"items":[1,2,3]})"},
+                      ReplyCase{"ServerErrorWithJson", 500, "application/json", R"({"error":"boom"})"},
+                      ReplyCase{"NotFoundWithJson", 404, "application/json", R"({"error":"missing"})"},
+                      ReplyCase{"EmptyBody", 200, "application/json", ""},
+                      ReplyCase{"NoContent", 204, "", ""},
+                      ReplyCase{"HtmlPage", 200, "text/html; charset=utf-8",
+                                "<!doctype html><html><body><h1>Hallo Welt</h1></body></html>"},
+                      ReplyCase{"LargeBinary", 200, "application/octet-stream", binaryBody(3 << 20)}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST_F(SoupHttpClientTest, TheTimeoutLimitsSilenceNotTheWholeExchange) {
+    auto finished = send(*client_, get(server_.url("/trickle"), 300ms));
+
+    ASSERT_TRUE(finished);
+    const auto* response = std::get_if<HttpResponse>(&finished->result);
+    ASSERT_NE(response, nullptr) << "a reply that keeps coming is not a time-out";
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, "piece 0;piece 1;piece 2;piece 3;piece 4;piece 5;");
+    EXPECT_GE(finished->took, 500ms) << "the whole exchange outlasts the limit";
+}
+
+enum class Target {
+    SilentListener,
+    ServerNeverAnswers,
+    NothingListening,
+    UntrustedCertificate,
+    SystemTrustOnly,
+    UnresolvableHost,
+    UnsupportedScheme
+};
+
+struct FailureCase {
+    const char* name;
+    Target target;
+    TransportFailure expected;
+};
+
+void PrintTo(const FailureCase& failure, std::ostream* out) {
+    *out << failure.name;
+}
+
+class Failures : public SoupHttpClientTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failures, AreReportedPromptly) {
+    const FailureCase& failure = GetParam();
+    constexpr auto timeout = 300ms;
+    SilentListener silent;
+    TestServer untrusted{tlsFile("untrusted.pem"), tlsFile("untrusted-key.pem")};
+    SoupHttpClient systemTrust;
+    halvio::HttpClient* client = client_.get();
+    std::string url;
+    switch (failure.target) {
+    case Target::SilentListener:
+        url = silent.url();
+        break;
+    case Target::ServerNeverAnswers:
+        url = server_.url("/hang");
+        break;
+    case Target::NothingListening:
+        url = "https://127.0.0.1:" + std::to_string(closedPort()) + "/";
+        break;
+    case Target::UntrustedCertificate:
+        url = untrusted.url("/");
+        break;
+    case Target::SystemTrustOnly:
+        url = server_.url("/");
+        client = &systemTrust;
+        break;
+    case Target::UnresolvableHost:
+        url = "https://nonexistent.invalid/";
+        break;
+    case Target::UnsupportedScheme:
+        url = "ftp://127.0.0.1/file";
+        break;
+    }
+
+    auto finished = send(*client, get(url, timeout));
+
+    ASSERT_TRUE(finished);
+    RecordProperty(
+        "took_ms",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(finished->took).count()));
+    const auto* got = std::get_if<TransportFailure>(&finished->result);
+    ASSERT_NE(got, nullptr) << "expected a transport failure";
+    EXPECT_EQ(*got, failure.expected);
+    if (failure.expected == TransportFailure::TimedOut) {
+        EXPECT_GE(finished->took, timeout);
+    }
+    EXPECT_LT(finished->took, 2s);
+    if (failure.target == Target::ServerNeverAnswers) {
+        EXPECT_EQ(server_.received.size(), 1u) << "the time-out covers the wait for the reply";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SoupHttpClient, Failures,
+    ::testing::Values(
+        FailureCase{"SilentListener", Target::SilentListener, TransportFailure::TimedOut},
+        FailureCase{"ServerNeverAnswers", Target::ServerNeverAnswers, TransportFailure::TimedOut},
+        FailureCase{"NothingListening", Target::NothingListening, TransportFailure::CannotConnect},
+        FailureCase{"UntrustedCertificate", Target::UntrustedCertificate,
+                    TransportFailure::InsecureConnection},
+        FailureCase{"PrivateCaWithSystemTrust", Target::SystemTrustOnly,
+                    TransportFailure::InsecureConnection},
+        FailureCase{"UnresolvableHost", Target::UnresolvableHost, TransportFailure::HostNotFound},
+        FailureCase{"UnsupportedScheme", Target::UnsupportedScheme, TransportFailure::Other}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+const char* nameOf(Target target) {
+    return target == Target::SilentListener ? "SilentListener" : "ServerNeverAnswers";
+}
+
+void PrintTo(Target target, std::ostream* out) {
+    *out << nameOf(target);
+}
+
+class InFlight : public SoupHttpClientTest, public ::testing::WithParamInterface<Target> {
+protected:
+    // Starts a request that will never be answered and waits until it has reached the other side.
+    Slot startUnanswered(SilentListener& silent, halvio::async::TaskHandle* handle = nullptr,
+                         halvio::async::MainQueue* queue = nullptr) {
+        const bool listener = GetParam() == Target::SilentListener;
+        Slot slot = start(*client_, get(listener ? silent.url() : server_.url("/hang")), handle, queue);
+        EXPECT_TRUE(iterateUntil(
+            queue_.context(), [&] { return listener ? silent.accepted() > 0 : !server_.received.empty(); }));
+        return slot;
+    }
+};
+
+TEST_P(InFlight, DestroyingTheClientCancelsItsRequestsAndReleasesThem) {
+    SilentListener silent;
+    Slot slot = startUnanswered(silent);
+
+    client_.reset();
+    EXPECT_FALSE(slot->has_value()) << "the task does not resume inside the destructor";
+
+    ASSERT_TRUE(iterateUntil(queue_.context(), [&] { return slot->has_value(); }));
+    ASSERT_TRUE(std::holds_alternative<TransportFailure>((*slot)->result));
+    EXPECT_EQ(std::get<TransportFailure>((*slot)->result), TransportFailure::Cancelled);
+    EXPECT_TRUE(iterateUntil(queue_.context(), [&] { return trust_ == nullptr; }))
+        << "the session and its connections are freed";
+    EXPECT_EQ(queue_.liveTasks(), 0u);
+}
+
+TEST_P(InFlight, CancellingTheTaskCancelsItsRequest) {
+    SilentListener silent;
+    halvio::async::TaskHandle handle;
+    Slot slot = startUnanswered(silent, &handle);
+
+    handle.cancel();
+    EXPECT_FALSE(slot->has_value()) << "the task does not resume inside cancel()";
+
+    ASSERT_TRUE(iterateUntil(
+        queue_.context(), [&] { return slot->has_value(); }, 1s));
+    ASSERT_TRUE(std::holds_alternative<TransportFailure>((*slot)->result));
+    EXPECT_EQ(std::get<TransportFailure>((*slot)->result), TransportFailure::Cancelled);
+}
+
+TEST_P(InFlight, ATaskDestroyedMidRequestStopsIt) {
+    SilentListener silent;
+    Slot slot;
+    {
+        // Like the program's queue at exit: it destroys the task frames still waiting.
+        GlibMainQueue ending;
+        slot = startUnanswered(silent, nullptr, &ending);
+    }
+    client_.reset();
+
+    EXPECT_TRUE(iterateUntil(queue_.context(), [&] { return trust_ == nullptr; }))
+        << "nothing keeps the session alive for a request nobody awaits";
+    EXPECT_FALSE(slot->has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(SoupHttpClient, InFlight,
+                         ::testing::Values(Target::SilentListener, Target::ServerNeverAnswers),
+                         [](const auto& tested) { return std::string(nameOf(tested.param)); });
+
+} // namespace
