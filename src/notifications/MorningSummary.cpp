@@ -1,9 +1,30 @@
 #include "notifications/MorningSummary.h"
 
+#include "async/Debounce.h"
+#include "notifications/Calendar.h"
+#include "notifications/FeedClient.h"
 #include "notifications/Notifications.h"
 #include "platform/SharedInstance.h"
+#include "session/Keychain.h"
+#include "session/Session.h"
+
+#include <algorithm>
 
 namespace halvio {
+
+namespace {
+
+bool mayNotify(AuthorizationStatus status) {
+    return status == AuthorizationStatus::Authorized || status == AuthorizationStatus::Provisional;
+}
+
+const MorningDay* entryFor(const std::vector<MorningDay>& days, const std::string& key) {
+    const auto it =
+        std::find_if(days.begin(), days.end(), [&](const MorningDay& day) { return day.date == key; });
+    return it == days.end() ? nullptr : &*it;
+}
+
+} // namespace
 
 MorningSummary& MorningSummary::shared() {
     static SharedInstance<MorningSummary> instance;
@@ -11,11 +32,159 @@ MorningSummary& MorningSummary::shared() {
         [](const Platform& platform) { return std::make_shared<MorningSummary>(Token{}, platform); });
 }
 
-MorningSummary::MorningSummary(Token, const Platform& platform)
-    : defaults_(platform.defaults), center_(platform.notifications) {}
+MorningSummary::MorningSummary(Token, const Platform& platform) : platform_(platform) {
+    enabled_ = platform_.defaults->boolean(enabledKey).value_or(true);
+    const auto hour = platform_.defaults->integer(hourKey).value_or(defaultHour);
+    const auto minute = platform_.defaults->integer(minuteKey).value_or(defaultMinute);
+    const auto now = platform_.clock->now();
+    if (hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59) {
+        const auto& zone = platform_.clock->zone();
+        time_ = calendar::wallTime(calendar::dayOf(now, zone), std::chrono::hours{hour},
+                                   std::chrono::minutes{minute}, zone);
+    } else {
+        time_ = now; // a stored value no clock can show
+    }
+}
+
+template <typename T> void MorningSummary::publish(T& field, T value) {
+    if (field == value)
+        return;
+    field = std::move(value);
+    onChange_.emit();
+}
+
+void MorningSummary::setEnabled(bool enabled) {
+    publish(enabled_, enabled);
+    platform_.defaults->setBoolean(enabledKey, enabled);
+    changed();
+}
+
+void MorningSummary::setTime(std::chrono::system_clock::time_point time) {
+    publish(time_, time);
+    const auto [hour, minute] = calendar::hourAndMinute(time, platform_.clock->zone());
+    platform_.defaults->setInteger(hourKey, hour);
+    platform_.defaults->setInteger(minuteKey, minute);
+    changed();
+}
+
+void MorningSummary::setShowSettings(bool show) {
+    publish(showSettings_, show);
+}
+
+std::pair<int, int> MorningSummary::hourMinute() const {
+    return calendar::hourAndMinute(time_, platform_.clock->zone());
+}
+
+void MorningSummary::changed() {
+    pendingChange_.cancel();
+    pendingChange_ =
+        async::spawn(*platform_.queue,
+                     async::afterQuietPeriod<MorningSummary>(platform_.queue.get(), debounce,
+                                                             weak_from_this(), &MorningSummary::refreshing));
+}
+
+NotificationContent MorningSummary::content(const Day* entry) {
+    NotificationContent content;
+    content.title = entry ? entry->title : std::string(genericTitle);
+    content.subtitle = entry ? entry->subtitle : std::string();
+    content.body = entry ? entry->body : std::string(genericBody);
+    content.sound = true;
+    content.threadIdentifier = std::string(Notifications::morningThread);
+    return content;
+}
+
+std::optional<Url> MorningSummary::storedLink() const {
+    const auto text = Keychain::read(*platform_.secrets, Session::credentialAccount);
+    return text ? Url::parse(*text) : std::nullopt;
+}
 
 async::Task<void> MorningSummary::cancelAll() {
-    return Notifications::cancelPending(center_, std::string(Notifications::morningPrefix));
+    return Notifications::cancelPending(platform_.notifications, std::string(Notifications::morningPrefix));
+}
+
+async::Task<void> MorningSummary::refresh() {
+    return refreshing(shared_from_this());
+}
+
+async::Task<void> MorningSummary::refreshing(std::shared_ptr<MorningSummary> self) {
+    const auto status = co_await self->platform_.notifications->authorizationStatus();
+    self->publish(self->notificationsOff_, status == AuthorizationStatus::Denied);
+    if (!mayNotify(status) || !self->enabled_) {
+        co_await self->cancelAll();
+        co_return;
+    }
+    const auto link = self->storedLink();
+    if (!link) {
+        co_await self->cancelAll();
+        co_return;
+    }
+    auto days = co_await fetch(self, *link);
+    if (!days)
+        days = self->cachedDays();
+    co_await self->cancelAll();
+
+    const auto* zone = &self->platform_.clock->zone();
+    const auto now = self->platform_.clock->now();
+    const auto [hour, minute] = self->hourMinute();
+    const auto today = calendar::dayOf(now, *zone);
+    for (int offset = 0; offset < daysAhead; ++offset) {
+        const auto day = today + date::days{offset};
+        const auto fire =
+            calendar::wallTime(day, std::chrono::hours{hour}, std::chrono::minutes{minute}, *zone);
+        if (fire <= now)
+            continue;
+        const auto key = calendar::dateKey(day);
+        NotificationRequest request{std::string(Notifications::morningPrefix) + key,
+                                    content(entryFor(*days, key)), calendar::triggerFor(fire, *zone)};
+        co_await self->platform_.notifications->add(std::move(request)); // a failed day is skipped
+    }
+}
+
+async::Task<void> MorningSummary::sendPreview() {
+    return previewing(shared_from_this());
+}
+
+async::Task<void> MorningSummary::previewing(std::shared_ptr<MorningSummary> self) {
+    const auto status = co_await self->platform_.notifications->authorizationStatus();
+    if (status == AuthorizationStatus::NotDetermined)
+        co_await self->platform_.notifications->requestAuthorization();
+    std::optional<std::vector<Day>> days;
+    if (const auto link = self->storedLink())
+        days = co_await fetch(self, *link);
+    if (!days)
+        days = self->cachedDays();
+    const auto today =
+        calendar::dateKey(calendar::dayOf(self->platform_.clock->now(), self->platform_.clock->zone()));
+    NotificationRequest request{std::string(Notifications::previewIdentifier),
+                                content(entryFor(*days, today)), TimeIntervalTrigger{previewDelay}};
+    co_await self->platform_.notifications->add(std::move(request));
+}
+
+async::Task<std::optional<std::vector<MorningDay>>>
+MorningSummary::fetch(std::shared_ptr<MorningSummary> self, Url link) {
+    const auto answer = co_await FeedClient::get(self->platform_.http, std::move(link), "/api/morning", "3");
+    switch (answer.kind) {
+    case FeedAnswer::Kind::Unauthorized:
+        self->platform_.defaults->remove(cacheKey);
+        co_return std::vector<Day>{};
+    case FeedAnswer::Kind::Body:
+        if (auto reply = Reply::decode(answer.body)) {
+            self->platform_.defaults->setBytes(cacheKey, answer.body);
+            co_return std::move(reply->days);
+        }
+        co_return std::nullopt;
+    case FeedAnswer::Kind::Failed:
+        break;
+    }
+    co_return std::nullopt;
+}
+
+std::vector<MorningDay> MorningSummary::cachedDays() const {
+    const auto bytes = platform_.defaults->bytes(cacheKey);
+    if (!bytes)
+        return {};
+    auto reply = Reply::decode(*bytes);
+    return reply ? std::move(reply->days) : std::vector<Day>{};
 }
 
 } // namespace halvio
