@@ -2,10 +2,9 @@
 
 #include "async/Debounce.h"
 #include "notifications/Calendar.h"
-#include "notifications/FeedClient.h"
+#include "notifications/FeedCache.h"
 #include "notifications/Notifications.h"
 #include "platform/SharedInstance.h"
-#include "session/Keychain.h"
 #include "session/Session.h"
 
 #include <algorithm>
@@ -13,10 +12,6 @@
 namespace halvio {
 
 namespace {
-
-bool mayNotify(AuthorizationStatus status) {
-    return status == AuthorizationStatus::Authorized || status == AuthorizationStatus::Provisional;
-}
 
 const MorningDay* entryFor(const std::vector<MorningDay>& days, const std::string& key) {
     const auto it =
@@ -93,11 +88,6 @@ NotificationContent MorningSummary::content(const Day* entry) {
     return content;
 }
 
-std::optional<Url> MorningSummary::storedLink() const {
-    const auto text = Keychain::read(*platform_.secrets, Session::credentialAccount);
-    return text ? Url::parse(*text) : std::nullopt;
-}
-
 async::Task<void> MorningSummary::cancelAll() {
     return Notifications::cancelPending(platform_.notifications, std::string(Notifications::morningPrefix));
 }
@@ -109,11 +99,11 @@ async::Task<void> MorningSummary::refresh() {
 async::Task<void> MorningSummary::refreshing(std::shared_ptr<MorningSummary> self) {
     const auto status = co_await self->platform_.notifications->authorizationStatus();
     self->publish(self->notificationsOff_, status == AuthorizationStatus::Denied);
-    if (!mayNotify(status) || !self->enabled_) {
+    if (!Notifications::mayNotify(status) || !self->enabled_) {
         co_await self->cancelAll();
         co_return;
     }
-    const auto link = self->storedLink();
+    const auto link = Session::storedLink(*self->platform_.secrets);
     if (!link) {
         co_await self->cancelAll();
         co_return;
@@ -149,7 +139,7 @@ async::Task<void> MorningSummary::previewing(std::shared_ptr<MorningSummary> sel
     if (status == AuthorizationStatus::NotDetermined)
         co_await self->platform_.notifications->requestAuthorization();
     std::optional<std::vector<Day>> days;
-    if (const auto link = self->storedLink())
+    if (const auto link = Session::storedLink(*self->platform_.secrets))
         days = co_await fetch(self, *link);
     if (!days)
         days = self->cachedDays();
@@ -162,28 +152,18 @@ async::Task<void> MorningSummary::previewing(std::shared_ptr<MorningSummary> sel
 
 async::Task<std::optional<std::vector<MorningDay>>>
 MorningSummary::fetch(std::shared_ptr<MorningSummary> self, Url link) {
-    const auto answer = co_await FeedClient::get(self->platform_.http, std::move(link), "/api/morning", "3");
-    switch (answer.kind) {
-    case FeedAnswer::Kind::Unauthorized:
-        self->platform_.defaults->remove(cacheKey);
+    auto fetched =
+        co_await FeedCache::fetch<Reply>(self->platform_.http, self->platform_.defaults, std::move(link),
+                                         "/api/morning", "3", std::string(cacheKey));
+    if (fetched.unauthorized)
         co_return std::vector<Day>{};
-    case FeedAnswer::Kind::Body:
-        if (auto reply = Reply::decode(answer.body)) {
-            self->platform_.defaults->setBytes(cacheKey, answer.body);
-            co_return std::move(reply->days);
-        }
-        co_return std::nullopt;
-    case FeedAnswer::Kind::Failed:
-        break;
-    }
+    if (fetched.reply)
+        co_return std::move(fetched.reply->days);
     co_return std::nullopt;
 }
 
 std::vector<MorningDay> MorningSummary::cachedDays() const {
-    const auto bytes = platform_.defaults->bytes(cacheKey);
-    if (!bytes)
-        return {};
-    auto reply = Reply::decode(*bytes);
+    auto reply = FeedCache::read<Reply>(*platform_.defaults, cacheKey);
     return reply ? std::move(reply->days) : std::vector<Day>{};
 }
 

@@ -73,7 +73,6 @@ private:
     // The feed's days; an empty list when the key is no longer accepted; nothing without an answer.
     static async::Task<std::optional<std::vector<Day>>> fetch(std::shared_ptr<MorningSummary> self, Url link);
     std::vector<Day> cachedDays() const;
-    std::optional<Url> storedLink() const;
     void changed();
     template <typename T> void publish(T& field, T value);
 

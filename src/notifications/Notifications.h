@@ -20,6 +20,11 @@ inline constexpr std::string_view previewIdentifier = "preview-morning";
 inline constexpr std::string_view morningThread = "morning";
 inline constexpr std::string_view remindersThread = "reminders";
 
+// Whether requests may be scheduled at all.
+inline bool mayNotify(AuthorizationStatus status) {
+    return status == AuthorizationStatus::Authorized || status == AuthorizationStatus::Provisional;
+}
+
 // Removes every pending request whose identifier starts with `prefix`; delivered notifications
 // and other requests stay. The task owns the centre it talks to.
 async::Task<void> cancelPending(std::shared_ptr<NotificationCenter> center, std::string prefix);

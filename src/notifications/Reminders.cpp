@@ -2,10 +2,9 @@
 
 #include "async/Debounce.h"
 #include "notifications/Calendar.h"
-#include "notifications/FeedClient.h"
+#include "notifications/FeedCache.h"
 #include "notifications/Notifications.h"
 #include "platform/SharedInstance.h"
-#include "session/Keychain.h"
 #include "session/Session.h"
 
 #include <set>
@@ -22,11 +21,6 @@ Reminders::Reminders(Token, const Platform& platform) : platform_(platform) {}
 
 std::string Reminders::identifierFor(const Item& item) {
     return std::string(Notifications::reminderPrefix) + item.id + "@" + item.at;
-}
-
-std::optional<Url> Reminders::storedLink() const {
-    const auto text = Keychain::read(*platform_.secrets, Session::credentialAccount);
-    return text ? Url::parse(*text) : std::nullopt;
 }
 
 async::Task<void> Reminders::cancelAll() {
@@ -46,11 +40,11 @@ async::Task<void> Reminders::refresh() {
 
 async::Task<void> Reminders::refreshing(std::shared_ptr<Reminders> self) {
     const auto status = co_await self->platform_.notifications->authorizationStatus();
-    if (status != AuthorizationStatus::Authorized && status != AuthorizationStatus::Provisional) {
+    if (!Notifications::mayNotify(status)) {
         co_await self->cancelAll();
         co_return;
     }
-    const auto link = self->storedLink();
+    const auto link = Session::storedLink(*self->platform_.secrets);
     if (!link) {
         co_await self->cancelAll();
         co_return;
@@ -108,27 +102,16 @@ async::Task<void> Reminders::schedule(std::shared_ptr<Reminders> self, Reply rep
 }
 
 async::Task<std::optional<ReminderReply>> Reminders::fetch(std::shared_ptr<Reminders> self, Url link) {
-    const auto answer =
-        co_await FeedClient::get(self->platform_.http, std::move(link), "/api/reminders", "14");
-    switch (answer.kind) {
-    case FeedAnswer::Kind::Unauthorized:
-        self->platform_.defaults->remove(cacheKey);
+    auto fetched =
+        co_await FeedCache::fetch<Reply>(self->platform_.http, self->platform_.defaults, std::move(link),
+                                         "/api/reminders", "14", std::string(cacheKey));
+    if (fetched.unauthorized)
         co_return Reply{self->platform_.clock->zone().name(), {}};
-    case FeedAnswer::Kind::Body:
-        if (auto reply = Reply::decode(answer.body)) {
-            self->platform_.defaults->setBytes(cacheKey, answer.body);
-            co_return std::move(*reply);
-        }
-        co_return std::nullopt;
-    case FeedAnswer::Kind::Failed:
-        break;
-    }
-    co_return std::nullopt;
+    co_return std::move(fetched.reply);
 }
 
 std::optional<ReminderReply> Reminders::cached() const {
-    const auto bytes = platform_.defaults->bytes(cacheKey);
-    return bytes ? Reply::decode(*bytes) : std::nullopt;
+    return FeedCache::read<Reply>(*platform_.defaults, cacheKey);
 }
 
 } // namespace halvio

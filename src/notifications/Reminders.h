@@ -51,7 +51,6 @@ private:
     // The feed's reply; an empty one when the key is no longer accepted; nothing without an answer.
     static async::Task<std::optional<Reply>> fetch(std::shared_ptr<Reminders> self, Url link);
     std::optional<Reply> cached() const;
-    std::optional<Url> storedLink() const;
 
     Platform platform_;
     async::TaskHandle pendingChange_;

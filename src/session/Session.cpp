@@ -26,8 +26,12 @@ std::string Session::refusalText() {
 
 Session::Session(Token, const Platform& platform) : platform_(platform) {
     // The stored link was checked when it was saved; it only has to read as an address.
-    if (auto stored = Keychain::read(*platform_.secrets, credentialAccount))
-        appURL_ = Url::parse(*stored);
+    appURL_ = storedLink(*platform_.secrets);
+}
+
+std::optional<Url> Session::storedLink(SecretStore& secrets) {
+    const auto text = Keychain::read(secrets, credentialAccount);
+    return text ? Url::parse(*text) : std::nullopt;
 }
 
 template <typename T> void Session::publish(T& field, T value) {

@@ -28,6 +28,9 @@ public:
 
     Session(Token, const Platform& platform);
 
+    // The stored sign-in link, read afresh, if it reads as an address.
+    static std::optional<Url> storedLink(SecretStore& secrets);
+
     // Accepts, stores and opens a sign-in link; false (with the refusal message) when it is none.
     bool signIn(std::string_view linkText);
     // A halvio://signin?link=… address handed in by the desktop.

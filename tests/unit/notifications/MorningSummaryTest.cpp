@@ -2,6 +2,7 @@
 
 #include "async/Spawn.h"
 #include "support/FakePlatform.h"
+#include "support/WallTime.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ using halvio::MorningSummary;
 
 namespace {
 
-date::local_seconds at(int y, unsigned m, unsigned d, int h, int min) {
-    return date::local_days{date::year{y} / date::month{m} / date::day{d}} + std::chrono::hours{h} +
-           std::chrono::minutes{min};
-}
+using halvio::testing::wallTime;
 
 const std::string link = "https://acme.halvio.localhost/?key=abcdefghijklmnop";
 const std::string todayOnly =
@@ -26,7 +24,7 @@ class MorningSummaryTest : public halvio::testing::PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        setClock("America/New_York", at(2026, 3, 2, 6, 59));
+        setClock("America/New_York", wallTime(2026, 3, 2, 6, 59));
         storeLink(link);
     }
     void chooseTime(int hour, int minute) {
@@ -105,7 +103,7 @@ TEST_F(MorningSummaryTest, FirstEntryOfADayWinsAndOddDatesNeverMatch) {
 }
 
 TEST_F(MorningSummaryTest, ASkippedWallTimeFiresAtTheNextExistingTimeThatDay) {
-    setClock("America/New_York", at(2026, 3, 7, 12, 0));
+    setClock("America/New_York", wallTime(2026, 3, 7, 12, 0));
     chooseTime(2, 30);
     run(MorningSummary::shared().refresh());
     const auto requests = morningRequests();

@@ -2,6 +2,7 @@
 
 #include "async/Spawn.h"
 #include "support/FakePlatform.h"
+#include "support/WallTime.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,10 +14,7 @@ using halvio::Reminders;
 
 namespace {
 
-date::local_seconds at(int y, unsigned m, unsigned d, int h, int min) {
-    return date::local_days{date::year{y} / date::month{m} / date::day{d}} + std::chrono::hours{h} +
-           std::chrono::minutes{min};
-}
+using halvio::testing::wallTime;
 
 struct Item {
     std::string id;
@@ -35,7 +33,7 @@ class RemindersTest : public halvio::testing::PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        setClock("America/Chicago", at(2026, 3, 2, 9, 0));
+        setClock("America/Chicago", wallTime(2026, 3, 2, 9, 0));
         storeLink("https://acme.halvio.localhost/?key=abcdefghijklmnop");
     }
     void refresh() {
@@ -65,7 +63,7 @@ TEST_F(RemindersTest, SchedulesItemsLaterThanFiveSecondsFromNow) {
 }
 
 TEST_F(RemindersTest, TheLeadIsStrictlyFiveSeconds) {
-    setClock("America/Chicago", at(2026, 3, 2, 9, 9) + 55s);
+    setClock("America/Chicago", wallTime(2026, 3, 2, 9, 9) + 55s);
     fakes.http->replyJson(200, replyWith("America/Chicago", {{"a", "2026-03-02T09:10"}}));
     refresh();
     EXPECT_TRUE(pending().empty()) << "exactly five seconds ahead is too late";
