@@ -1,0 +1,503 @@
+#include "notifier/NotificationStore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <glib.h>
+#include <limits>
+#include <memory>
+#include <sqlite3.h>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <variant>
+
+namespace halvio::notifier {
+
+namespace {
+
+constexpr std::int64_t schemaVersion = 1;
+
+constexpr const char* createSchema = R"sql(
+CREATE TABLE pending_requests (
+    version INTEGER PRIMARY KEY AUTOINCREMENT,
+    identifier TEXT NOT NULL UNIQUE,
+    position INTEGER NOT NULL,
+    title TEXT NOT NULL,
+    subtitle TEXT NOT NULL,
+    body TEXT NOT NULL,
+    sound INTEGER NOT NULL,
+    thread_identifier TEXT NOT NULL,
+    trigger_kind TEXT NOT NULL CHECK (trigger_kind IN ('calendar', 'interval')),
+    year INTEGER,
+    month INTEGER,
+    day INTEGER,
+    hour INTEGER,
+    minute INTEGER,
+    interval_ms INTEGER,
+    fire_at_ms INTEGER,
+    CHECK (trigger_kind = 'interval' OR (year IS NOT NULL AND month IS NOT NULL AND day IS NOT NULL
+                                         AND hour IS NOT NULL AND minute IS NOT NULL)),
+    CHECK (trigger_kind = 'calendar' OR (interval_ms IS NOT NULL AND fire_at_ms IS NOT NULL))
+);
+PRAGMA user_version = 1;
+)sql";
+
+constexpr const char* selectColumns =
+    "SELECT version, identifier, title, subtitle, body, sound, thread_identifier, trigger_kind, year, "
+    "month, day, hour, minute, interval_ms, fire_at_ms FROM pending_requests ORDER BY position";
+
+bool isDamage(int status) {
+    const int primary = status & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool succeeded(int status) {
+    return status == SQLITE_OK || status == SQLITE_DONE;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+        : status_(sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr)) {}
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, std::string_view text) {
+        keep(sqlite3_bind_text64(statement_, index, text.empty() ? "" : text.data(), text.size(),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8));
+        return *this;
+    }
+    Statement& bind(int index, std::int64_t value) {
+        keep(sqlite3_bind_int64(statement_, index, value));
+        return *this;
+    }
+    Statement& bind(int index, std::optional<std::int64_t> value) {
+        if (value)
+            return bind(index, *value);
+        keep(sqlite3_bind_null(statement_, index));
+        return *this;
+    }
+
+    // SQLITE_ROW, SQLITE_DONE or the first failure.
+    int step() { return status_ == SQLITE_OK ? sqlite3_step(statement_) : status_; }
+    // Ready to run again with new bindings.
+    void reset() { sqlite3_reset(statement_); }
+
+    std::string text(int column) const {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                     : std::string();
+    }
+    std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    bool isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
+private:
+    void keep(int status) {
+        if (status_ == SQLITE_OK)
+            status_ = status;
+    }
+
+    sqlite3_stmt* statement_ = nullptr;
+    int status_;
+};
+
+// BEGIN IMMEDIATE takes the write lock up front, so the busy time-out covers the whole
+// transaction instead of failing when a read would have to become a write.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db)
+        : db_(db), status_(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) {}
+    ~Transaction() {
+        if (status_ == SQLITE_OK && !committed_)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    int began() const { return status_; }
+    int commit() {
+        const int status = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        committed_ = status == SQLITE_OK;
+        return status;
+    }
+
+private:
+    sqlite3* db_;
+    int status_;
+    bool committed_ = false;
+};
+
+std::int64_t millisecondsSinceEpoch(std::chrono::system_clock::time_point instant) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count();
+}
+
+std::chrono::system_clock::time_point instantFromMilliseconds(std::int64_t milliseconds) {
+    // The clock counts nanoseconds: an instant beyond its range is kept at its end.
+    using Clock = std::chrono::system_clock;
+    constexpr auto lowest =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration::min()).count();
+    constexpr auto highest =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration::max()).count();
+    const auto clamped = std::clamp(milliseconds, lowest + 1, highest - 1);
+    return Clock::time_point{std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds{clamped})};
+}
+
+std::int64_t saturatedSum(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return sum;
+}
+
+// position: the place in the list; none puts it last. fireAt: for time-interval triggers.
+int insertRow(sqlite3* db, const NotificationRequest& request, std::optional<std::int64_t> position,
+              std::optional<std::int64_t> fireAt, bool keepExisting) {
+    const char* insert =
+        "INSERT INTO pending_requests (identifier, position, title, subtitle, body, sound, "
+        "thread_identifier, "
+        "trigger_kind, year, month, day, hour, minute, interval_ms, fire_at_ms) VALUES (?1, "
+        "COALESCE(?2, (SELECT IFNULL(MAX(position), 0) + 1 FROM pending_requests)), ?3, ?4, ?5, ?6, ?7, ?8, "
+        "?9, ?10, ?11, ?12, ?13, ?14, ?15)";
+    const char* insertUnlessPresent =
+        "INSERT INTO pending_requests (identifier, position, title, subtitle, body, sound, "
+        "thread_identifier, "
+        "trigger_kind, year, month, day, hour, minute, interval_ms, fire_at_ms) VALUES (?1, "
+        "COALESCE(?2, (SELECT IFNULL(MAX(position), 0) + 1 FROM pending_requests)), ?3, ?4, ?5, ?6, ?7, ?8, "
+        "?9, ?10, ?11, ?12, ?13, ?14, ?15) ON CONFLICT (identifier) DO NOTHING";
+    Statement statement(db, keepExisting ? insertUnlessPresent : insert);
+    const auto& content = request.content;
+    statement.bind(1, request.identifier)
+        .bind(2, position)
+        .bind(3, content.title)
+        .bind(4, content.subtitle)
+        .bind(5, content.body)
+        .bind(6, std::int64_t{content.sound ? 1 : 0})
+        .bind(7, content.threadIdentifier);
+    if (const auto* calendar = std::get_if<CalendarTrigger>(&request.trigger)) {
+        statement.bind(8, "calendar")
+            .bind(9, std::int64_t{calendar->year})
+            .bind(10, std::int64_t{calendar->month})
+            .bind(11, std::int64_t{calendar->day})
+            .bind(12, std::int64_t{calendar->hour})
+            .bind(13, std::int64_t{calendar->minute})
+            .bind(14, std::optional<std::int64_t>{})
+            .bind(15, std::optional<std::int64_t>{});
+    } else {
+        const auto& interval = std::get<TimeIntervalTrigger>(request.trigger);
+        const std::optional<std::int64_t> none;
+        statement.bind(8, "interval")
+            .bind(9, none)
+            .bind(10, none)
+            .bind(11, none)
+            .bind(12, none)
+            .bind(13, none)
+            .bind(14, std::int64_t{interval.interval.count()})
+            .bind(15, fireAt.value_or(0));
+    }
+    return statement.step();
+}
+
+StoredRequest decode(const Statement& row) {
+    StoredRequest stored;
+    stored.version = row.integer(0);
+    auto& request = stored.request;
+    request.identifier = row.text(1);
+    request.content.title = row.text(2);
+    request.content.subtitle = row.text(3);
+    request.content.body = row.text(4);
+    request.content.sound = row.integer(5) != 0;
+    request.content.threadIdentifier = row.text(6);
+    if (row.text(7) == "calendar") {
+        const auto field = [&](int column) { return static_cast<int>(row.integer(column)); };
+        request.trigger = CalendarTrigger{field(8), field(9), field(10), field(11), field(12)};
+    } else {
+        request.trigger = TimeIntervalTrigger{std::chrono::milliseconds{row.integer(13)}};
+        stored.firesAt = instantFromMilliseconds(row.integer(14));
+    }
+    return stored;
+}
+
+int readInteger(sqlite3* db, const char* sql, std::int64_t& value) {
+    Statement statement(db, sql);
+    const int status = statement.step();
+    if (status == SQLITE_ROW)
+        value = statement.integer(0);
+    return status == SQLITE_ROW ? SQLITE_OK : status;
+}
+
+// Held while a process opens or replaces the file, so that two processes that both find it
+// damaged do not move aside the fresh file the other one just made.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+struct GFreeString {
+    void operator()(gchar* text) const { g_free(text); }
+};
+using OwnedString = std::unique_ptr<gchar, GFreeString>;
+
+} // namespace
+
+std::string NotificationStore::defaultPath() {
+    OwnedString path(g_build_filename(g_get_user_data_dir(), "halvio", "notifications.db", nullptr));
+    return path.get();
+}
+
+NotificationStore::NotificationStore(std::string path) : path_(std::move(path)) {}
+
+NotificationStore::~NotificationStore() {
+    close();
+}
+
+void NotificationStore::close() {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    device_ = 0;
+    inode_ = 0;
+}
+
+template <typename Work> bool NotificationStore::withDatabase(Work work) {
+    bool damaged = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!ensureOpen(damaged))
+            return false;
+        const int status = work(db_);
+        if (succeeded(status))
+            return true;
+        if (!isDamage(status))
+            return false;
+        damaged = true;
+    }
+    return false;
+}
+
+bool NotificationStore::ensureOpen(bool damagedInUse) {
+    if (db_ != nullptr && !damagedInUse) {
+        // Another process may have moved a damaged file aside and started a fresh one.
+        struct stat info {};
+        if (::stat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_)
+            return true;
+    }
+    const dev_t suspectDevice = device_;
+    const ino_t suspectInode = inode_;
+    close();
+
+    OwnedString folder(g_path_get_dirname(path_.c_str()));
+    if (g_mkdir_with_parents(folder.get(), 0700) != 0)
+        return false;
+    FolderLock lock(folder.get());
+    if (damagedInUse) {
+        struct stat info {};
+        const bool stillThere =
+            ::stat(path_.c_str(), &info) == 0 && info.st_dev == suspectDevice && info.st_ino == suspectInode;
+        if (stillThere && !moveAside())
+            return false;
+    }
+    Opened opened = openFile();
+    if (opened == Opened::Damaged) {
+        close();
+        if (!moveAside())
+            return false;
+        opened = openFile();
+    }
+    if (opened != Opened::Ready) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+NotificationStore::Opened NotificationStore::openFile() {
+    // Made here rather than by SQLite so that it is private from the start; SQLite gives its
+    // -wal and -shm files the same permissions.
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EISDIR ? Opened::Damaged : Opened::Failed;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular)
+        return Opened::Damaged;
+
+    const auto verdict = [](int status) { return isDamage(status) ? Opened::Damaged : Opened::Failed; };
+    if (const int status = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        status != SQLITE_OK)
+        return verdict(status);
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+    sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout.count()));
+
+    {
+        Statement check(db_, "PRAGMA quick_check");
+        const int status = check.step();
+        if (status != SQLITE_ROW)
+            return verdict(status);
+        if (check.text(0) != "ok")
+            return Opened::Damaged;
+    }
+
+    std::int64_t version = 0;
+    if (const int status = readInteger(db_, "PRAGMA user_version", version); status != SQLITE_OK)
+        return verdict(status);
+    if (version == 0) {
+        // Two processes may both find a new file: the second sees the first one's schema.
+        Transaction transaction(db_);
+        if (transaction.began() != SQLITE_OK)
+            return verdict(transaction.began());
+        std::int64_t objects = 0;
+        if (const int status = readInteger(db_, "PRAGMA user_version", version); status != SQLITE_OK)
+            return verdict(status);
+        if (const int status = readInteger(db_, "SELECT count(*) FROM sqlite_schema", objects);
+            status != SQLITE_OK)
+            return verdict(status);
+        if (version == 0) {
+            // Tables without our version number belong to something else.
+            if (objects != 0)
+                return Opened::Damaged;
+            if (const int status = sqlite3_exec(db_, createSchema, nullptr, nullptr, nullptr);
+                status != SQLITE_OK)
+                return verdict(status);
+            version = schemaVersion;
+        }
+        if (const int status = transaction.commit(); status != SQLITE_OK)
+            return verdict(status);
+    }
+    // A layout this program does not know cannot be read safely.
+    if (version != schemaVersion)
+        return Opened::Damaged;
+    // Only now: a file found damaged is moved aside as it was found.
+    Statement wal(db_, "PRAGMA journal_mode = WAL");
+    if (const int status = wal.step(); status != SQLITE_ROW)
+        return verdict(status);
+    return wal.text(0) == "wal" ? Opened::Ready : Opened::Failed;
+}
+
+bool NotificationStore::moveAside() const {
+    const std::string aside = path_ + ".damaged";
+    if (::rename(path_.c_str(), aside.c_str()) != 0) {
+        if (errno == ENOENT)
+            return true;
+        // An older damaged copy of another kind (a folder, a file) is in the way.
+        ::remove(aside.c_str());
+        if (::rename(path_.c_str(), aside.c_str()) != 0)
+            return false;
+    }
+    g_message("The notification store was damaged; it was moved aside to %s", aside.c_str());
+    // The journal files belong to the damaged file: left in place, SQLite would replay them into
+    // the fresh one.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::string journal = path_ + suffix;
+        const std::string journalAside = aside + suffix;
+        ::remove(journalAside.c_str());
+        if (::rename(journal.c_str(), journalAside.c_str()) != 0 && errno != ENOENT)
+            ::remove(journal.c_str());
+    }
+    return true;
+}
+
+bool NotificationStore::add(const NotificationRequest& request, TimePoint addedAt) {
+    std::optional<std::int64_t> fireAt;
+    if (const auto* interval = std::get_if<TimeIntervalTrigger>(&request.trigger))
+        fireAt = saturatedSum(millisecondsSinceEpoch(addedAt), interval->interval.count());
+    return withDatabase([&](sqlite3* db) {
+        Transaction transaction(db);
+        if (transaction.began() != SQLITE_OK)
+            return transaction.began();
+        std::optional<std::int64_t> position;
+        {
+            Statement current(db, "SELECT position FROM pending_requests WHERE identifier = ?1");
+            current.bind(1, request.identifier);
+            const int status = current.step();
+            if (status == SQLITE_ROW)
+                position = current.integer(0);
+            else if (status != SQLITE_DONE)
+                return status;
+        }
+        {
+            // A new row, not an update: its new version tells the agent that what it read is gone.
+            Statement replaced(db, "DELETE FROM pending_requests WHERE identifier = ?1");
+            replaced.bind(1, request.identifier);
+            if (const int status = replaced.step(); status != SQLITE_DONE)
+                return status;
+        }
+        if (const int status = insertRow(db, request, position, fireAt, false); status != SQLITE_DONE)
+            return status;
+        return transaction.commit();
+    });
+}
+
+bool NotificationStore::remove(const std::vector<std::string>& identifiers) {
+    if (identifiers.empty())
+        return true;
+    return withDatabase([&](sqlite3* db) {
+        Transaction transaction(db);
+        if (transaction.began() != SQLITE_OK)
+            return transaction.began();
+        {
+            Statement removal(db, "DELETE FROM pending_requests WHERE identifier = ?1");
+            for (const auto& identifier : identifiers) {
+                removal.bind(1, identifier);
+                if (const int status = removal.step(); status != SQLITE_DONE)
+                    return status;
+                removal.reset();
+            }
+        }
+        return transaction.commit();
+    });
+}
+
+std::vector<StoredRequest> NotificationStore::pending() {
+    std::vector<StoredRequest> requests;
+    const bool read = withDatabase([&](sqlite3* db) {
+        requests.clear();
+        Statement select(db, selectColumns);
+        int status = SQLITE_ROW;
+        while ((status = select.step()) == SQLITE_ROW)
+            requests.push_back(decode(select));
+        return status;
+    });
+    if (!read)
+        requests.clear();
+    return requests;
+}
+
+bool NotificationStore::claim(std::int64_t version) {
+    bool claimed = false;
+    const bool done = withDatabase([&](sqlite3* db) {
+        Statement removal(db, "DELETE FROM pending_requests WHERE version = ?1");
+        removal.bind(1, version);
+        const int status = removal.step();
+        claimed = status == SQLITE_DONE && sqlite3_changes(db) == 1;
+        return status;
+    });
+    return done && claimed;
+}
+
+bool NotificationStore::restore(const StoredRequest& stored) {
+    std::optional<std::int64_t> fireAt;
+    if (stored.firesAt)
+        fireAt = millisecondsSinceEpoch(*stored.firesAt);
+    return withDatabase(
+        [&](sqlite3* db) { return insertRow(db, stored.request, std::nullopt, fireAt, true); });
+}
+
+} // namespace halvio::notifier

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "async/Clock.h"
+#include "async/MainQueue.h"
+#include "async/Task.h"
+#include "notifier/NotificationSender.h"
+#include "notifier/NotificationStore.h"
+
+#include <chrono>
+#include <memory>
+
+namespace halvio::notifier {
+
+// The agent's schedule: it sleeps until the next request falls due (looking again at least once
+// a minute, so that clock and time-zone changes are noticed), then takes every due request out of
+// the store and sends it. A request whose sending failed goes back to the store and is tried
+// again a minute later.
+class NotifierAgent : public std::enable_shared_from_this<NotifierAgent> {
+public:
+    static constexpr std::chrono::milliseconds longestSleep{std::chrono::minutes{1}};
+    static constexpr std::chrono::milliseconds retryDelay{std::chrono::minutes{1}};
+
+    NotifierAgent(async::MainQueue& queue, const async::Clock& clock,
+                  std::shared_ptr<NotificationStore> store, std::shared_ptr<NotificationSender> sender);
+    ~NotifierAgent();
+    NotifierAgent(const NotifierAgent&) = delete;
+    NotifierAgent& operator=(const NotifierAgent&) = delete;
+
+    // The first look at the store, on a later turn.
+    void start();
+    // Someone changed the store: look again on a later turn rather than at the planned wake-up.
+    void storeChanged();
+
+private:
+    void lookSoon();
+    void look();
+    static async::Task<void> deliver(std::shared_ptr<NotifierAgent> self, std::vector<StoredRequest> due);
+
+    async::MainQueue& queue_;
+    const async::Clock& clock_;
+    std::shared_ptr<NotificationStore> store_;
+    std::shared_ptr<NotificationSender> sender_;
+    async::MainQueue::TimerId wake_ = 0;
+    bool lookPosted_ = false;
+    bool delivering_ = false;
+    std::chrono::system_clock::time_point retryAfter_{};
+};
+
+} // namespace halvio::notifier
