@@ -4,6 +4,7 @@
 #include "async/Sleep.h"
 #include "async/Spawn.h"
 #include "platform/linux/SystemClock.h"
+#include "support/RealLoop.h"
 
 #include <cstdlib>
 #include <date/tz.h>
@@ -14,22 +15,9 @@
 using namespace std::chrono_literals;
 using halvio::GlibMainQueue;
 using halvio::async::Task;
+using halvio::testing::iterateUntil;
 
-namespace {
-
-// Runs the real main context until `done()` holds or a generous deadline passes.
-template <typename Done> bool iterateUntil(GMainContext* context, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        if (!g_main_context_iteration(context, FALSE))
-            g_usleep(1000);
-    }
-    return true;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(GlibMainQueue, SpawnedBodyRunsOnALaterIterationAfterTheStarter) {
     GlibMainQueue queue;

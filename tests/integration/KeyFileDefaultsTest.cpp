@@ -1,5 +1,7 @@
 #include "platform/linux/KeyFileDefaults.h"
 
+#include "support/Files.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,18 +22,11 @@
 namespace halvio {
 namespace {
 
+using halvio::testing::readFile;
+using halvio::testing::writeFile;
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::set<std::string> entries(const fs::path& folder) {
     std::set<std::string> names;

@@ -6,6 +6,7 @@
 #include "platform/linux/GlibMainQueue.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/testing/FakeNotificationCenter.h"
+#include "support/RealLoop.h"
 
 #include <cstdlib>
 #include <glib.h>
@@ -16,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using async::Task;
+using halvio::testing::iterateUntil;
 
 std::string scratchFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -44,15 +46,6 @@ template <typename T> Task<void> into(Task<T> task, std::optional<T>* result) {
 Task<void> intoDone(Task<void> task, bool* done) {
     co_await std::move(task);
     *done = true;
-}
-
-template <typename Done> void iterateUntil(GMainContext* context, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no answer";
-        if (!g_main_context_iteration(context, FALSE))
-            g_usleep(1000);
-    }
 }
 
 Task<void> askPending(NotificationCenter* center, std::vector<std::string>* order) {

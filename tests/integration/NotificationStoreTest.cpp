@@ -1,5 +1,7 @@
 #include "notifier/NotificationStore.h"
 
+#include "support/Files.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,9 @@
 
 namespace halvio::notifier {
 namespace {
+
+using halvio::testing::readFile;
+using halvio::testing::writeFile;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -31,16 +36,6 @@ std::vector<std::string> identifiers(const std::vector<StoredRequest>& stored) {
     for (const auto& s : stored)
         result.push_back(s.request.identifier);
     return result;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 unsigned permissions(const fs::path& path) {

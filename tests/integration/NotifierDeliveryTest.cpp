@@ -7,6 +7,8 @@
 #include "platform/BuildSettings.h"
 #include "platform/linux/GlibMainQueue.h"
 #include "platform/linux/SystemClock.h"
+#include "support/Files.h"
+#include "support/RealLoop.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -22,6 +24,9 @@
 namespace halvio::notifier {
 namespace {
 
+using halvio::testing::readFile;
+using halvio::testing::writeFile;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Steady = std::chrono::steady_clock;
@@ -35,14 +40,7 @@ GDBusConnection* bus() {
 
 // Runs the main context until `condition` holds or `limit` passes; whether it held.
 template <typename Condition> bool eventually(Condition condition, std::chrono::milliseconds limit) {
-    const auto deadline = Steady::now() + limit;
-    while (!condition()) {
-        if (Steady::now() > deadline)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            g_usleep(20000);
-    }
-    return true;
+    return halvio::testing::iterateUntil(nullptr, condition, limit);
 }
 
 void idle(std::chrono::milliseconds span) {
@@ -60,11 +58,6 @@ std::optional<pid_t> ownerPid(const std::string& name) {
     g_variant_get(reply, "(u)", &pid);
     g_variant_unref(reply);
     return static_cast<pid_t>(pid);
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 struct NotifyCall {

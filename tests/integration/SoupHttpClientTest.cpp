@@ -2,6 +2,7 @@
 
 #include "async/Spawn.h"
 #include "platform/linux/GlibMainQueue.h"
+#include "support/RealLoop.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ using halvio::HttpResult;
 using halvio::SoupHttpClient;
 using halvio::TransportFailure;
 using halvio::async::Task;
+using halvio::testing::iterateUntil;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -28,17 +30,6 @@ const std::filesystem::path tlsFolder =
 
 std::string tlsFile(const char* name) {
     return (tlsFolder / name).string();
-}
-
-template <typename Done> bool iterateUntil(GMainContext* context, Done done, Clock::duration limit = 5s) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        if (!g_main_context_iteration(context, FALSE))
-            g_usleep(1000);
-    }
-    return true;
 }
 
 bool equalNames(std::string_view a, std::string_view b) {
