@@ -62,24 +62,23 @@ void VirtualLoop::runUntilIdle() {
     }
 }
 
-void VirtualLoop::advance(std::chrono::nanoseconds span) {
-    const auto target = now_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(span);
+void VirtualLoop::runTimersUntil(std::chrono::system_clock::time_point target) {
     runUntilIdle();
     while (!timers_.empty() && timers_.begin()->first <= target) {
         now_ = std::max(now_, timers_.begin()->first);
         runUntilIdle();
     }
+}
+
+void VirtualLoop::advance(std::chrono::nanoseconds span) {
+    const auto target = now_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(span);
+    runTimersUntil(target);
     now_ = target;
     runUntilIdle();
 }
 
 void VirtualLoop::runAll(std::chrono::nanoseconds limit) {
-    const auto target = now_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(limit);
-    runUntilIdle();
-    while (!timers_.empty() && timers_.begin()->first <= target) {
-        now_ = std::max(now_, timers_.begin()->first);
-        runUntilIdle();
-    }
+    runTimersUntil(now_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(limit));
 }
 
 } // namespace halvio::async

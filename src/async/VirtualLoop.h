@@ -43,6 +43,8 @@ private:
         std::function<void()> work;
     };
     bool runOne();
+    // Runs each timer due by `target` at its own time.
+    void runTimersUntil(std::chrono::system_clock::time_point target);
 
     std::chrono::system_clock::time_point start_;
     std::chrono::system_clock::time_point now_;
