@@ -2,11 +2,14 @@
 
 #include "async/Clock.h"
 #include "async/MainQueue.h"
+#include "platform/ApplicationActivity.h"
 #include "platform/Defaults.h"
 #include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ProcessActivity.h"
 #include "platform/SecretStore.h"
 #include "platform/WebsiteData.h"
+#include "platform/Workspace.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +27,9 @@ struct Platform {
     std::shared_ptr<NotificationCenter> notifications;
     std::shared_ptr<WebsiteData> websiteData;
     std::shared_ptr<HttpClient> http;
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<ProcessActivity> processActivity;
+    std::shared_ptr<ApplicationActivity> applicationActivity;
 
     // Installing starts a new generation and drops the shared instances made for the earlier
     // one; they are made again from the new ports on their next use.

@@ -4,9 +4,12 @@
 #include "platform/BuildSettings.h"
 #include "platform/Platform.h"
 #include "platform/testing/FakeNotificationCenter.h"
+#include "platform/testing/FakeProcessActivity.h"
+#include "platform/testing/ManualApplicationActivity.h"
 #include "platform/testing/MemoryDefaults.h"
 #include "platform/testing/MemorySecretStore.h"
 #include "platform/testing/RecordingWebsiteData.h"
+#include "platform/testing/RecordingWorkspace.h"
 #include "platform/testing/ScriptedHttpClient.h"
 
 #include <date/tz.h>
@@ -23,9 +26,14 @@ struct FakePlatform {
     std::shared_ptr<FakeNotificationCenter> notifications = std::make_shared<FakeNotificationCenter>(*loop);
     std::shared_ptr<RecordingWebsiteData> websiteData = std::make_shared<RecordingWebsiteData>();
     std::shared_ptr<ScriptedHttpClient> http = std::make_shared<ScriptedHttpClient>(*loop, *loop);
+    std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
+    std::shared_ptr<FakeProcessActivity> processActivity = std::make_shared<FakeProcessActivity>();
+    std::shared_ptr<ManualApplicationActivity> applicationActivity =
+        std::make_shared<ManualApplicationActivity>();
 
     Platform ports() const {
-        return Platform{loop, loop, secrets, defaults, notifications, websiteData, http};
+        return Platform{loop,      loop,     secrets,         defaults,           notifications,
+                        websiteData, http, workspace, processActivity, applicationActivity};
     }
 };
 

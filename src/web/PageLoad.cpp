@@ -1,0 +1,81 @@
+#include "web/PageLoad.h"
+
+#include "web/WebCommands.h"
+
+namespace halvio::web {
+
+PageLoad::PageLoad(std::shared_ptr<async::MainQueue> queue, std::function<void(bool)> setOffline,
+                   std::function<void()> stopLoading)
+    : queue_(std::move(queue)), setOffline_(std::move(setOffline)), stopLoading_(std::move(stopLoading)) {}
+
+PageLoad::~PageLoad() {
+    *alive_ = false;
+    disarm();
+}
+
+void PageLoad::disarm() {
+    if (limit_ != 0)
+        queue_->cancel(std::exchange(limit_, 0));
+}
+
+// Work for a later turn that is dropped when the screen's web view is gone by then.
+void PageLoad::later(std::function<void()> work) {
+    queue_->post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
+        if (alive.lock())
+            work();
+    });
+}
+
+void PageLoad::started() {
+    disarm();
+    timedOut_ = false;
+    failed_ = false;
+    readyBeforeLoad_ = WebCommands::shared().pageReady;
+    limit_ = queue_->schedule(loadLimit, [this] {
+        limit_ = 0;
+        timedOut_ = true;
+        stopLoading_();
+    });
+    later([] { WebCommands::shared().pageReady = false; });
+}
+
+void PageLoad::committed() {
+    disarm();
+}
+
+void PageLoad::finished() {
+    disarm();
+    if (std::exchange(failed_, false))
+        return;
+    later([this] {
+        setOffline_(false);
+        WebCommands::shared().pageFinished();
+    });
+}
+
+void PageLoad::failedAfterCommit() {
+    disarm();
+    failed_ = true;
+}
+
+void PageLoad::failedProvisionally(LoadFailure failure) {
+    disarm();
+    failed_ = true;
+    if (std::exchange(timedOut_, false))
+        failure = LoadFailure::Failed;
+    switch (failure) {
+    case LoadFailure::Cancelled:
+        break;
+    case LoadFailure::InterruptedByPolicy:
+        // The engine reported a start for a load the program ended at its response; the page
+        // before it is still there, as ready as it was.
+        if (readyBeforeLoad_)
+            later([] { WebCommands::shared().pageReady = true; });
+        break;
+    case LoadFailure::Failed:
+        later([this] { setOffline_(true); });
+        break;
+    }
+}
+
+} // namespace halvio::web

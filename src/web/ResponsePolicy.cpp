@@ -1,0 +1,19 @@
+#include "web/ResponsePolicy.h"
+
+#include "web/Address.h"
+
+namespace halvio::web {
+
+ResponseVerdict decideResponse(const NavigationResponse& response, std::string_view businessHost) {
+    if (response.mainFrame) {
+        // The main-frame rule for other hosts, for loads the engine could not place when it asked.
+        const auto scheme = schemeOf(response.address);
+        if ((scheme == "http" || scheme == "https") && hostOf(response.address) != businessHost)
+            return ResponseVerdict::CancelAndHandOff;
+        if (response.httpStatus == 401)
+            return ResponseVerdict::CancelAndSignOut;
+    }
+    return response.canShow ? ResponseVerdict::Allow : ResponseVerdict::Download;
+}
+
+} // namespace halvio::web

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Runs a command on a private X display (Xvfb) with a small window manager, inside a private
+# D-Bus session with a throw-away home and XDG folders: a desktop of its own for each UI test.
+set -eu
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/halvio-ui.XXXXXX")
+xvfb=""
+cleanup() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT INT TERM
+
+# Xvfb picks a free display number and writes it to the pipe once it accepts clients.
+mkfifo "$scratch/displayfd"
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$scratch/displayfd" 2>"$scratch/xvfb.log" &
+xvfb=$!
+read -r display <"$scratch/displayfd"
+export DISPLAY=":$display"
+
+export HOME="$scratch/home"
+export XDG_RUNTIME_DIR="$scratch/run"
+export XDG_CONFIG_HOME="$scratch/config"
+export XDG_DATA_HOME="$scratch/data"
+export XDG_CACHE_HOME="$scratch/cache"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+export GDK_BACKEND=x11
+
+status=0
+# The window manager gives focus like a desktop does; it lives as long as the session.
+dbus-run-session -- sh -c 'openbox --sm-disable >/dev/null 2>&1 & exec "$@"' halvio-ui "$@" || status=$?
+exit "$status"
