@@ -5,7 +5,8 @@ namespace halvio::web {
 std::string downloadName(std::string_view suggested) {
     // Both separators: a name made on another system may use either.
     const auto lastSeparator = suggested.find_last_of("/\\");
-    std::string name(lastSeparator == std::string_view::npos ? suggested : suggested.substr(lastSeparator + 1));
+    std::string name(lastSeparator == std::string_view::npos ? suggested
+                                                             : suggested.substr(lastSeparator + 1));
     // A NUL would cut the path short where the file system reads it.
     std::erase(name, '\0');
     if (name.empty() || name == "." || name == "..")

@@ -6,16 +6,15 @@
 
 namespace halvio::web {
 
-std::filesystem::path Downloads::decide(Id id, const std::filesystem::path& folder, std::string_view suggested,
-                                        const Exists& exists) {
+std::filesystem::path Downloads::decide(Id id, const std::filesystem::path& folder,
+                                        std::string_view suggested, const Exists& exists) {
     destinations_.erase(id);
     const auto chosen = [this](const std::filesystem::path& path) {
         return std::any_of(destinations_.begin(), destinations_.end(),
                            [&](const auto& entry) { return entry.second == path; });
     };
-    auto destination = destinationFor(folder, suggested, [&](const std::filesystem::path& path) {
-        return chosen(path) || exists(path);
-    });
+    auto destination = destinationFor(
+        folder, suggested, [&](const std::filesystem::path& path) { return chosen(path) || exists(path); });
     destinations_[id] = destination;
     return destination;
 }

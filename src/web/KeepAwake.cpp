@@ -6,7 +6,8 @@ namespace halvio::web {
 
 KeepAwake& KeepAwake::shared() {
     static SharedInstance<KeepAwake> instance;
-    return instance.get([](const Platform& platform) { return std::make_shared<KeepAwake>(Token{}, platform); });
+    return instance.get(
+        [](const Platform& platform) { return std::make_shared<KeepAwake>(Token{}, platform); });
 }
 
 KeepAwake::KeepAwake(Token, const Platform& platform) : activities_(platform.processActivity) {}

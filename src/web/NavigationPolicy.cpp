@@ -9,7 +9,8 @@ namespace halvio::web {
 
 namespace {
 
-template <std::size_t N> bool contains(const std::array<std::string_view, N>& table, std::string_view scheme) {
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& table, std::string_view scheme) {
     return std::find(table.begin(), table.end(), scheme) != table.end();
 }
 

@@ -30,7 +30,6 @@ void PageLoad::started() {
     disarm();
     timedOut_ = false;
     failed_ = false;
-    readyBeforeLoad_ = WebCommands::shared().pageReady;
     limit_ = queue_->schedule(loadLimit, [this] {
         limit_ = 0;
         timedOut_ = true;
@@ -41,12 +40,14 @@ void PageLoad::started() {
 
 void PageLoad::committed() {
     disarm();
+    shownPageFinished_ = false;
 }
 
 void PageLoad::finished() {
     disarm();
     if (std::exchange(failed_, false))
         return;
+    shownPageFinished_ = true;
     later([this] {
         setOffline_(false);
         WebCommands::shared().pageFinished();
@@ -69,8 +70,8 @@ void PageLoad::failedProvisionally(LoadFailure failure) {
     case LoadFailure::InterruptedByPolicy:
         // The engine reported a start for a load the program ended at its response; the page
         // before it is still there, as ready as it was.
-        if (readyBeforeLoad_)
-            later([] { WebCommands::shared().pageReady = true; });
+        if (shownPageFinished_)
+            later([] { WebCommands::shared().pageFinished(); });
         break;
     case LoadFailure::Failed:
         later([this] { setOffline_(true); });

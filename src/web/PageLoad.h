@@ -54,8 +54,8 @@ private:
     async::MainQueue::TimerId limit_ = 0;
     bool timedOut_ = false;
     bool failed_ = false;
-    // Whether the page shown when the current load started was ready.
-    bool readyBeforeLoad_ = false;
+    // Whether the page on screen finished loading: a load that never commits leaves it there.
+    bool shownPageFinished_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

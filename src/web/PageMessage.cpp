@@ -25,7 +25,8 @@ std::optional<PageMessage> parsePageMessage(std::string_view json) {
         return PageMessage{PageMessage::Action::RemindersChanged};
     if (name == "keepAwake") {
         const auto on = body.find("on");
-        return PageMessage{PageMessage::Action::KeepAwake, on != body.end() && on->is_boolean() && on->get<bool>()};
+        return PageMessage{PageMessage::Action::KeepAwake,
+                           on != body.end() && on->is_boolean() && on->get<bool>()};
     }
     return std::nullopt;
 }

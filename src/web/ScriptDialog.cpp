@@ -2,7 +2,8 @@
 
 namespace halvio::web {
 
-ScriptDialogLayout layoutFor(ScriptDialogKind kind, std::string message, std::optional<std::string> defaultText) {
+ScriptDialogLayout layoutFor(ScriptDialogKind kind, std::string message,
+                             std::optional<std::string> defaultText) {
     switch (kind) {
     case ScriptDialogKind::Alert:
         return {std::move(message), {"OK"}, std::nullopt};
@@ -14,7 +15,8 @@ ScriptDialogLayout layoutFor(ScriptDialogKind kind, std::string message, std::op
     return {std::move(message), {"OK"}, std::nullopt};
 }
 
-ScriptDialogAnswer answerFor(ScriptDialogKind kind, std::optional<std::size_t> chosen, std::string fieldText) {
+ScriptDialogAnswer answerFor(ScriptDialogKind kind, std::optional<std::size_t> chosen,
+                             std::string fieldText) {
     const bool first = chosen == 0u;
     if (kind == ScriptDialogKind::Prompt && first)
         return {true, std::move(fieldText)};

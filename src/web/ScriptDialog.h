@@ -25,7 +25,8 @@ struct ScriptDialogAnswer {
     friend bool operator==(const ScriptDialogAnswer&, const ScriptDialogAnswer&) = default;
 };
 
-ScriptDialogLayout layoutFor(ScriptDialogKind kind, std::string message, std::optional<std::string> defaultText);
+ScriptDialogLayout layoutFor(ScriptDialogKind kind, std::string message,
+                             std::optional<std::string> defaultText);
 
 // `chosen`: the index of the button the user chose; nothing when the dialog was closed otherwise.
 ScriptDialogAnswer answerFor(ScriptDialogKind kind, std::optional<std::size_t> chosen, std::string fieldText);

@@ -28,8 +28,8 @@ void WebCommands::pageFinished() {
 
 std::string WebCommands::scriptFor(std::string_view name) {
     // Invalid UTF-8 from a caller becomes U+FFFD rather than an exception.
-    const auto literal =
-        nlohmann::json(std::string(name)).dump(-1, ' ', /*ensure_ascii=*/true, nlohmann::json::error_handler_t::replace);
+    const auto literal = nlohmann::json(std::string(name))
+                             .dump(-1, ' ', /*ensure_ascii=*/true, nlohmann::json::error_handler_t::replace);
     return "window.halvioAppAction && window.halvioAppAction(" + literal + ")";
 }
 

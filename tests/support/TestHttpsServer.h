@@ -61,7 +61,8 @@ public:
     };
     static constexpr int tricklePieces = 6;
 
-    TestServer(const std::string& certificate, const std::string& key) {
+    // `port` 0 takes any free port.
+    TestServer(const std::string& certificate, const std::string& key, guint16 port = 0) {
         GError* error = nullptr;
         GTlsCertificate* tls = g_tls_certificate_new_from_files(certificate.c_str(), key.c_str(), &error);
         if (tls == nullptr) {
@@ -72,7 +73,7 @@ public:
         server_ = soup_server_new("tls-certificate", tls, nullptr);
         g_object_unref(tls);
         soup_server_add_handler(server_, nullptr, &TestServer::handle, this, nullptr);
-        GSocketAddress* address = loopbackAddress(0);
+        GSocketAddress* address = loopbackAddress(port);
         const bool listening = soup_server_listen(server_, address, SOUP_SERVER_LISTEN_HTTPS, &error);
         g_object_unref(address);
         if (!listening) {
@@ -107,6 +108,14 @@ public:
 
     std::string url(std::string_view path) const {
         return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    }
+    guint16 port() const { return port_; }
+    // The paths asked for, in order.
+    std::vector<std::string> paths() const {
+        std::vector<std::string> all;
+        for (const auto& request : received)
+            all.push_back(request.path);
+        return all;
     }
 
     std::map<std::string, Reply> replies;

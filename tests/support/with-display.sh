@@ -28,6 +28,15 @@ unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 export GDK_BACKEND=x11
 
 status=0
-# The window manager gives focus like a desktop does; it lives as long as the session.
-dbus-run-session -- sh -c 'openbox --sm-disable >/dev/null 2>&1 & exec "$@"' halvio-ui "$@" || status=$?
+# The window manager gives focus like a desktop does; it lives as long as the session. The test
+# starts once it manages the screen, since windows mapped before that get no focus from it.
+dbus-run-session -- sh -c '
+    openbox --sm-disable >/dev/null 2>&1 &
+    tries=0
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+        tries=$((tries + 1))
+        [ "$tries" -le 200 ] || { echo "with-display.sh: openbox did not start" >&2; exit 1; }
+        sleep 0.05
+    done
+    exec "$@"' halvio-ui "$@" || status=$?
 exit "$status"

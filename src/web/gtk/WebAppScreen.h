@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/Url.h"
+#include "web/WebAppScreenState.h"
+#include "web/gtk/Coordinator.h"
+#include "web/gtk/OfflineCard.h"
+#include "web/gtk/WebView.h"
+#include "web/gtk/WebViewConfiguration.h"
+
+#include <gtkmm/overlay.h>
+#include <memory>
+
+namespace halvio::web::gtk {
+
+// The window's content while signed in: the business web app filling it, on the page colour,
+// and over it, while the business cannot be reached, the offline card. A new address makes a
+// new screen.
+class WebAppScreen : public Gtk::Overlay {
+public:
+    WebAppScreen(Url url, const Platform& platform, Coordinator::Options options = {});
+    ~WebAppScreen() override;
+
+    WebAppScreenState& state() { return state_; }
+    WebView& webView() { return *webView_; }
+    Coordinator& coordinator() { return *coordinator_; }
+    OfflineCard& offlineCard() { return card_; }
+
+private:
+    void redraw();
+
+    WebAppScreenState state_;
+    std::shared_ptr<WebViewConfiguration> configuration_;
+    std::shared_ptr<Coordinator> coordinator_;
+    std::shared_ptr<WebView> webView_;
+    OfflineCard card_;
+    bool appeared_ = false;
+};
+
+} // namespace halvio::web::gtk

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+namespace halvio::web::gtk {
+
+// What the main web view and its viewer windows share: settings (user agent, full screen),
+// website policies (audible autoplay) and the user content manager that carries the page's
+// message handler. Views made from one configuration use the engine's default network session.
+class WebViewConfiguration {
+public:
+    static constexpr const char* messageHandlerName = "halvioApp";
+
+    WebViewConfiguration();
+    ~WebViewConfiguration();
+    WebViewConfiguration(const WebViewConfiguration&) = delete;
+    WebViewConfiguration& operator=(const WebViewConfiguration&) = delete;
+
+    // A new view of this configuration; `related`, when given, is the view whose page opened it.
+    WebKitWebView* makeView(WebKitWebView* related = nullptr) const;
+
+    WebKitUserContentManager* contentManager() const { return contentManager_; }
+    WebKitSettings* settings() const { return settings_; }
+
+private:
+    WebKitSettings* settings_;
+    WebKitWebsitePolicies* policies_;
+    WebKitUserContentManager* contentManager_;
+};
+
+} // namespace halvio::web::gtk

@@ -1,0 +1,381 @@
+// The web app screen on the real engine, in a real window, against a loopback HTTPS server that
+// only the test CA vouches for.
+
+#include "web/gtk/WebAppScreen.h"
+
+#include "notifications/MorningSummary.h"
+#include "platform/linux/GlibMainQueue.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/testing/FakeNotificationCenter.h"
+#include "platform/testing/FakeProcessActivity.h"
+#include "platform/testing/ManualApplicationActivity.h"
+#include "platform/testing/MemoryDefaults.h"
+#include "platform/testing/MemorySecretStore.h"
+#include "platform/testing/RecordingWebsiteData.h"
+#include "platform/testing/RecordingWorkspace.h"
+#include "platform/testing/ScriptedHttpClient.h"
+#include "session/Session.h"
+#include "support/Files.h"
+#include "support/TestHttpsServer.h"
+#include "support/WebTesting.h"
+#include "web/ResponsePolicy.h"
+#include "web/WebCommands.h"
+#include "web/gtk/ScriptDialogWindow.h"
+#include "web/gtk/ViewerWindow.h"
+
+#include <csignal>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/init.h>
+
+using namespace halvio;
+using namespace halvio::testing;
+using ::testing::ElementsAre;
+
+namespace {
+
+constexpr const char* businessKey = "abcdefghijklmnopqrstuvwx";
+
+std::string businessPage(guint16 port) {
+    const std::string other = "https://other.halvio.localhost:" + std::to_string(port);
+    return R"(<!doctype html><html><head><meta charset="utf-8"><title>Acme</title></head><body>
+<h1>Today</h1>
+<a id="inplace" href="/second">Second page</a>
+<a id="other" href=")" +
+           other + R"(/elsewhere">Other host</a>
+<a id="sibling" href="https://beta.halvio.localhost/x">Another business</a>
+<a id="mail" href="MAILTO:someone@example.com">Mail</a>
+<a id="gmaps" href="comgooglemaps://?saddr=A&amp;daddr=B">Maps</a>
+<a id="waze" href="waze://?ll=52.1,4.3&amp;navigate=yes">Waze</a>
+<a id="script" href="file:///etc/passwd">File</a>
+<a id="blank" target="_blank" href="/second">Same host, new window</a>
+<a id="blankOther" target="_blank" href=")" +
+           other + R"(/new">Other host, new window</a>
+<a id="report" href="/report.pdf">Report</a>
+<input id="files" type="file" multiple>
+<script>
+window.calls = [];
+window.halvioAppAction = function (name) { window.calls.push(name); };
+function post(body) { window.webkit.messageHandlers.halvioApp.postMessage(body); }
+function showQuote() {
+  const blob = new Blob(['<title>Q</title><h1>Quote 42</h1><script>window.calls = 1;<\/script>'], {type: 'text/html'});
+  window.quote = window.open(URL.createObjectURL(blob));
+}
+</script></body></html>)";
+}
+
+// One engine, one server and one set of ports for the whole file; every test gets fresh fakes,
+// a signed-in session and a new window with a new screen.
+class WebAppScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        g_set_prgname("halvio-ui-test");
+        gtk_init();
+        Gtk::init_gtkmm_internals();
+        queue = std::make_shared<GlibMainQueue>();
+        server = std::make_unique<TestServer>(tlsFile("server.pem"), tlsFile("server-key.pem"));
+        auto& pages = server->replies;
+        pages["/"] = {200, "text/html", businessPage(server->port()), {}};
+        pages["/second"] = {200, "text/html", "<title>Second</title><p>second page</p>", {}};
+        pages["/report.pdf"] = {200, "application/octet-stream", "%PDF-1.4 report", {}};
+        pages["/expired"] = {401, "text/html", "<title>Expired</title>", {}};
+        pages["/framed"] = {200, "text/html", "<title>Framed</title><iframe src=\"/denied\"></iframe>", {}};
+        pages["/denied"] = {401, "text/html", "<p>denied</p>", {}};
+    }
+    static void TearDownTestSuite() {
+        server.reset();
+        queue.reset();
+    }
+
+    void SetUp() override {
+        server->received.clear();
+        Platform::install(Platform{queue, clock, secrets, defaults, notifications, websiteData, http,
+                                   workspace, processActivity, applicationActivity});
+        ASSERT_TRUE(
+            Session::shared().signIn("https://acme.halvio.localhost/?key=" + std::string(businessKey)));
+        downloads = std::filesystem::path(g_get_tmp_dir()) /
+                    ("downloads-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(downloads);
+    }
+
+    void TearDown() override {
+        window.reset();
+        for (auto* shown : shownWindows())
+            shown->close();
+        waitFor([] { return false; }, std::chrono::milliseconds{100});
+        Platform::install({});
+        std::filesystem::remove_all(downloads);
+    }
+
+    std::string business(std::string_view path) const {
+        return "https://acme.halvio.localhost:" + std::to_string(server->port()) + std::string(path) +
+               "?key=" + businessKey;
+    }
+
+    void open(const std::string& address) {
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1000, 700);
+        web::gtk::Coordinator::Options options{tlsFile("ca.pem"), [this] { return downloads; }};
+        screen =
+            Gtk::make_managed<web::gtk::WebAppScreen>(*Url::parse(address), Platform::current(), options);
+        window->set_child(*screen);
+        window->present();
+    }
+    WebKitWebView* view() { return screen->webView().view(); }
+    std::string title() {
+        const char* text = webkit_web_view_get_title(view());
+        return text != nullptr ? text : "";
+    }
+    // Opens the business page and waits until the bridge calls it ready.
+    void openBusinessPage() {
+        open(business("/"));
+        ASSERT_TRUE(waitFor([] { return web::WebCommands::shared().pageReady; }, std::chrono::seconds{30}));
+        // The engine tells the title a moment after the load.
+        ASSERT_TRUE(waitFor([&] { return title() == "Acme"; }));
+    }
+    std::string run(const std::string& script) { return evaluate(view(), script).value_or("<failed>"); }
+    void click(const std::string& id) { run("document.getElementById('" + id + "').click(); 'ok'"); }
+
+    static inline std::shared_ptr<GlibMainQueue> queue;
+    static inline std::unique_ptr<TestServer> server;
+
+    std::shared_ptr<SystemClock> clock = std::make_shared<SystemClock>();
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
+    std::shared_ptr<FakeNotificationCenter> notifications = std::make_shared<FakeNotificationCenter>(*queue);
+    std::shared_ptr<RecordingWebsiteData> websiteData = std::make_shared<RecordingWebsiteData>();
+    std::shared_ptr<ScriptedHttpClient> http = std::make_shared<ScriptedHttpClient>(*queue, *clock);
+    std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
+    std::shared_ptr<FakeProcessActivity> processActivity = std::make_shared<FakeProcessActivity>();
+    std::shared_ptr<ManualApplicationActivity> applicationActivity =
+        std::make_shared<ManualApplicationActivity>();
+    std::filesystem::path downloads;
+    std::unique_ptr<Gtk::Window> window;
+    web::gtk::WebAppScreen* screen = nullptr;
+};
+
+TEST_F(WebAppScreenTest, ThePageSeesTheProgramsUserAgentOnce) {
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    ASSERT_FALSE(server->received.empty());
+    const auto agents = valuesOf(server->received.front().headers, "User-Agent");
+    ASSERT_EQ(agents.size(), 1u);
+    EXPECT_THAT(agents[0],
+                ::testing::EndsWith("(KHTML, like Gecko) HalvioMac/1.0 Version/17.0 Safari/605.1.15"));
+    EXPECT_EQ(agents[0].find("Version/60"), std::string::npos);
+    EXPECT_EQ(run("navigator.userAgent"), agents[0]);
+}
+
+TEST_F(WebAppScreenTest, BusinessLinksLoadInPlaceAndEverythingElseLeaves) {
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    click("other");
+    click("sibling");
+    click("mail");
+    click("gmaps");
+    click("waze");
+    click("script");
+    click("blankOther");
+    ASSERT_TRUE(waitFor([&] { return workspace->opened.size() >= 6; }));
+    waitFor([] { return false; }, std::chrono::milliseconds{300});
+    EXPECT_THAT(workspace->opened,
+                ElementsAre("https://other.halvio.localhost:" + std::to_string(server->port()) + "/elsewhere",
+                            "https://beta.halvio.localhost/x", "mailto:someone@example.com",
+                            "https://www.google.com/maps/dir/?api=1&destination=B",
+                            "https://www.google.com/maps/dir/?api=1&destination=",
+                            "https://other.halvio.localhost:" + std::to_string(server->port()) + "/new"));
+    EXPECT_EQ(title(), "Acme") << "the page stays where it was";
+
+    click("blank");
+    ASSERT_TRUE(waitFor([&] { return title() == "Second"; })) << "a business page replaces the current one";
+    EXPECT_THAT(shownWindows(window.get()), ::testing::IsEmpty());
+    EXPECT_EQ(workspace->opened.size(), 6u);
+}
+
+TEST_F(WebAppScreenTest, AScriptNavigationToAnotherHostIsHandedOffWhenItsResponseArrives) {
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    const auto other = "https://other.halvio.localhost:" + std::to_string(server->port()) + "/second";
+    run("setTimeout(() => { location.href = '" + other + "'; }, 10); 'ok'");
+    ASSERT_TRUE(waitFor([&] { return !workspace->opened.empty(); }));
+    EXPECT_THAT(workspace->opened, ElementsAre(other));
+    waitFor([] { return false; }, std::chrono::milliseconds{300});
+    EXPECT_EQ(title(), "Acme");
+    EXPECT_FALSE(screen->state().offline());
+    EXPECT_TRUE(web::WebCommands::shared().pageReady) << "the page never left";
+}
+
+TEST_F(WebAppScreenTest, ABlobPopUpOpensAQuoteWindowAndClosedViewersArePrunedByTheNext) {
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    run("showQuote(); 'ok'");
+    ASSERT_TRUE(waitFor([&] { return shownWindows(window.get()).size() == 1; }));
+    auto* first = dynamic_cast<web::gtk::ViewerWindow*>(shownWindows(window.get()).front());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::string(first->get_title()), "Quote");
+    int width = 0, height = 0;
+    first->get_default_size(width, height);
+    EXPECT_EQ(width, 900);
+    EXPECT_EQ(height, 1000);
+    ASSERT_TRUE(waitFor([&] { return evaluate(first->view(), "document.title") == "Q"; }));
+
+    // The page closes its own window.
+    run("window.quote.close(); 'ok'");
+    ASSERT_TRUE(waitFor([&] { return shownWindows(window.get()).empty(); }));
+    EXPECT_EQ(screen->coordinator().viewers().size(), 1u) << "kept until the next viewer opens";
+    run("showQuote(); 'ok'");
+    ASSERT_TRUE(waitFor([&] { return shownWindows(window.get()).size() == 1; }));
+    EXPECT_EQ(screen->coordinator().viewers().size(), 1u);
+    EXPECT_NE(screen->coordinator().viewers().front().get(), first);
+}
+
+TEST_F(WebAppScreenTest, A401ForTheMainFrameSignsOutWithTheExpiryText) {
+    open(business("/expired"));
+    ASSERT_TRUE(waitFor([] { return !Session::shared().appURL(); }));
+    EXPECT_EQ(Session::shared().message(), std::string(web::signInExpiredText));
+    EXPECT_EQ(secrets->items().size(), 0u);
+    EXPECT_FALSE(screen->state().offline());
+}
+
+TEST_F(WebAppScreenTest, A401InsideAFrameIsShownAsPartOfThePage) {
+    open(business("/framed"));
+    ASSERT_TRUE(waitFor([&] { return title() == "Framed" && web::WebCommands::shared().pageReady; }));
+    ASSERT_TRUE(waitFor([&] {
+        const auto paths = server->paths();
+        return std::find(paths.begin(), paths.end(), "/denied") != paths.end();
+    }));
+    waitFor([] { return false; }, std::chrono::milliseconds{300});
+    EXPECT_TRUE(Session::shared().appURL().has_value());
+    EXPECT_FALSE(Session::shared().message().has_value());
+}
+
+TEST_F(WebAppScreenTest, TheOfflineCardComesWithARefusedConnectionAndGoesWithAGoodLoad) {
+    // A port where nothing listens yet.
+    guint16 port = 0;
+    {
+        TestServer probe(tlsFile("server.pem"), tlsFile("server-key.pem"));
+        port = probe.port();
+    }
+    const std::string address =
+        "https://acme.halvio.localhost:" + std::to_string(port) + "/?key=" + std::string(businessKey);
+    open(address);
+    ASSERT_TRUE(waitFor([&] { return screen->state().offline(); }));
+    EXPECT_TRUE(screen->offlineCard().get_visible());
+
+    // "Try again" while still down: the card goes at once and comes back with the failure.
+    std::vector<bool> shown;
+    screen->state().onChange().connect([&] { shown.push_back(screen->offlineCard().get_visible()); });
+    screen->offlineCard().tryAgainButton().activate();
+    ASSERT_TRUE(waitFor([&] { return shown.size() >= 3; }));
+    EXPECT_THAT(shown, ElementsAre(false, false, true)) << "hidden, reloaded, failed again";
+    EXPECT_TRUE(screen->state().offline());
+
+    TestServer service(tlsFile("server.pem"), tlsFile("server-key.pem"), port);
+    service.replies["/"] = {200, "text/html", "<title>Back</title>", {}};
+    screen->offlineCard().tryAgainButton().activate();
+    ASSERT_TRUE(waitFor([&] { return title() == "Back" && web::WebCommands::shared().pageReady; }));
+    EXPECT_FALSE(screen->state().offline());
+    EXPECT_FALSE(screen->offlineCard().get_visible());
+}
+
+TEST_F(WebAppScreenTest, AnActionAskedForDuringTheLoadReachesThePageOnceAfterIt) {
+    open(business("/"));
+    web::WebCommands::shared().action("talk");
+    ASSERT_TRUE(waitFor([] { return web::WebCommands::shared().pageReady; }));
+    ASSERT_TRUE(waitFor([&] { return run("window.calls.join(',')") == "talk"; }));
+    waitFor([] { return false; }, std::chrono::milliseconds{200});
+    EXPECT_EQ(run("window.calls.join(',')"), "talk");
+    EXPECT_FALSE(web::WebCommands::shared().queued.has_value());
+
+    web::WebCommands::shared().action("it's \"quoted\"");
+    ASSERT_TRUE(waitFor([&] { return run("window.calls.length") == "2"; }));
+    EXPECT_EQ(run("window.calls[1]"), "it's \"quoted\"");
+}
+
+TEST_F(WebAppScreenTest, PageMessagesReachTheirTargetsAndMalformedOnesDoNothing) {
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    run("post('remindersChanged'); post({action: 'SignOut'}); post({action: 42}); post([1, 2]); 'ok'");
+    waitFor([] { return false; }, std::chrono::milliseconds{300});
+    EXPECT_FALSE(Session::shared().confirmingSignOut());
+    EXPECT_TRUE(processActivity->reasons.empty());
+
+    run("post({action: 'signOut'}); post({action: 'morningSettings', extra: true}); 'ok'");
+    ASSERT_TRUE(waitFor(
+        [] { return Session::shared().confirmingSignOut() && MorningSummary::shared().showSettings(); }));
+    EXPECT_TRUE(Session::shared().appURL().has_value()) << "only asked, not signed out";
+
+    run("post({action: 'keepAwake', on: true}); post({action: 'keepAwake', on: true}); 'ok'");
+    ASSERT_TRUE(waitFor([&] { return processActivity->reasons.size() == 1; }));
+    EXPECT_EQ(processActivity->reasons[0], "Talking with Zephy");
+    run("post({action: 'keepAwake', on: 'yes'}); 'ok'");
+    ASSERT_TRUE(waitFor([&] { return processActivity->held.empty(); }));
+
+    const auto before = http->sent().size();
+    run("post({action: 'remindersChanged'}); 'ok'");
+    ASSERT_TRUE(waitFor([&] { return http->sent().size() > before; }, std::chrono::seconds{5}));
+    EXPECT_THAT(std::string(http->sent().back().request.url), ::testing::HasSubstr("/api/reminders"));
+}
+
+TEST_F(WebAppScreenTest, ADownloadNeverOverwritesAndOpensWhenDone) {
+    writeFile(downloads / "report.pdf", "old");
+    writeFile(downloads / "report 2.pdf", "older");
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    click("report");
+    ASSERT_TRUE(waitFor([&] { return !workspace->opened.empty(); }));
+    EXPECT_EQ(readFile(downloads / "report 3.pdf"), "%PDF-1.4 report");
+    EXPECT_EQ(readFile(downloads / "report.pdf"), "old");
+    EXPECT_EQ(readFile(downloads / "report 2.pdf"), "older");
+    EXPECT_EQ(workspace->opened.back(), "file://" + (downloads / "report%203.pdf").string());
+    EXPECT_EQ(screen->coordinator().downloads().size(), 0u);
+    EXPECT_EQ(title(), "Acme");
+    EXPECT_FALSE(screen->state().offline());
+}
+
+TEST_F(WebAppScreenTest, PageDialogsWaitForTheirAnswers) {
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    const auto dialog = [&] {
+        Gtk::Window* found = nullptr;
+        waitFor([&] {
+            for (auto* shown : shownWindows(window.get()))
+                found = shown;
+            return found != nullptr;
+        });
+        return found;
+    };
+    run("setTimeout(() => { window.answer = String(confirm('Delete the job?')); }, 0); 'ok'");
+    auto* confirmDialog = dialog();
+    ASSERT_NE(confirmDialog, nullptr);
+    EXPECT_TRUE(confirmDialog->get_modal());
+    EXPECT_EQ(confirmDialog->get_transient_for(), window.get());
+    findButton(*confirmDialog, "Cancel")->activate();
+    ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "false"; }));
+
+    run("setTimeout(() => { window.answer = String(prompt('Your name?', 'Sam')); }, 0); 'ok'");
+    auto* promptDialog = dialog();
+    ASSERT_NE(promptDialog, nullptr);
+    auto entries = findAll<Gtk::Entry>(*promptDialog);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(std::string(entries[0]->get_text()), "Sam");
+    entries[0]->set_text("Robin");
+    findButton(*promptDialog, "OK")->activate();
+    ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "Robin"; }));
+
+    run("setTimeout(() => { window.answer = String(prompt('Your name?')); }, 0); 'ok'");
+    promptDialog = dialog();
+    ASSERT_NE(promptDialog, nullptr);
+    findAll<Gtk::Entry>(*promptDialog)[0]->set_text("typed anyway");
+    promptDialog->close();
+    ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "null"; }));
+}
+
+TEST_F(WebAppScreenTest, AKilledWebProcessReloadsThePage) {
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    run("window.marker = 'before'; document.title = 'Changed'; 'ok'");
+    const auto processes = webProcesses();
+    ASSERT_FALSE(processes.empty());
+    for (pid_t pid : processes)
+        kill(pid, SIGKILL);
+    // A fresh page: the title is the server's again and the script's state is gone.
+    ASSERT_TRUE(waitFor([&] { return title() == "Acme" && run("String(window.marker)") == "undefined"; }));
+    ASSERT_TRUE(waitFor([] { return web::WebCommands::shared().pageReady; }));
+}
+
+} // namespace
