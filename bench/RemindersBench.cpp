@@ -49,7 +49,8 @@ void refreshFiftyItems(benchmark::State& state) {
         auto http = std::make_shared<halvio::testing::ScriptedHttpClient>(*loop, *loop);
         http->replyJson(200, body);
         halvio::Platform::install({loop, loop, secrets, std::make_shared<halvio::testing::MemoryDefaults>(),
-                                   center, std::make_shared<halvio::testing::RecordingWebsiteData>(), http});
+                                   center, std::make_shared<halvio::testing::RecordingWebsiteData>(), http,
+                                   nullptr, nullptr, nullptr});
         state.ResumeTiming();
 
         halvio::async::spawn(*loop, halvio::Reminders::shared().refresh());

@@ -67,7 +67,9 @@ async::Task<void> NotifierAgent::deliver(std::shared_ptr<NotifierAgent> self,
         // shown in its old form.
         if (!self->store_->claim(stored.version))
             continue;
-        if (!co_await self->sender_->send(stored.request.content)) {
+        // In a local first: g++ 12 can miscompile a co_await inside an `if` condition.
+        const bool sent = co_await self->sender_->send(stored.request.content);
+        if (!sent) {
             self->store_->restore(stored);
             self->retryAfter_ = self->clock_.now() + retryDelay;
             break;

@@ -36,11 +36,12 @@ protected:
         auto secrets = std::make_shared<testing::MemorySecretStore>();
         secrets->add(build::keychainService, "signin-link", "Halvio sign-in",
                      server_.url("/?key=abcdefghijklmnop"));
+        // The schedulers use no desktop applications, process or application activity.
         Platform::install({queue_, clock_, secrets, std::make_shared<KeyFileDefaults>(),
                            std::make_shared<notifier::DesktopNotificationCenter>(
                                *queue_, *clock_, notifier::NotificationStore::defaultPath(), ""),
                            std::make_shared<testing::RecordingWebsiteData>(),
-                           std::make_shared<SoupHttpClient>(trust_)});
+                           std::make_shared<SoupHttpClient>(trust_), nullptr, nullptr, nullptr});
     }
     void TearDown() override {
         Platform::install({});

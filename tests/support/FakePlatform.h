@@ -32,7 +32,7 @@ struct FakePlatform {
         std::make_shared<ManualApplicationActivity>();
 
     Platform ports() const {
-        return Platform{loop,      loop,     secrets,         defaults,           notifications,
+        return Platform{loop,        loop, secrets,   defaults,        notifications,
                         websiteData, http, workspace, processActivity, applicationActivity};
     }
 };

@@ -6,7 +6,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/halvio-ui.XXXXXX")
 xvfb=""
 cleanup() {
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$scratch"
+    # The engine's helper processes may still be writing their caches for a moment.
+    rm -rf "$scratch" 2>/dev/null || { sleep 1; rm -rf "$scratch" 2>/dev/null; } || true
 }
 trap cleanup EXIT INT TERM
 
@@ -26,6 +27,10 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 export GDK_BACKEND=x11
+# This bare desktop has no proxy configuration; with the system's resolvers the web engine's very
+# first request sometimes races the resolver's start-up and is cancelled (the program then shows
+# its offline card, which a test of anything else would trip over).
+export GIO_USE_PROXY_RESOLVER=dummy
 
 status=0
 # The window manager gives focus like a desktop does; it lives as long as the session. The test

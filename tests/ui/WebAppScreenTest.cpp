@@ -53,7 +53,7 @@ std::string businessPage(guint16 port) {
 <a id="blankOther" target="_blank" href=")" +
            other + R"(/new">Other host, new window</a>
 <a id="report" href="/report.pdf">Report</a>
-<input id="files" type="file" multiple>
+<input id="files" type="file" multiple><input id="file" type="file">
 <script>
 window.calls = [];
 window.halvioAppAction = function (name) { window.calls.push(name); };
@@ -364,6 +364,54 @@ TEST_F(WebAppScreenTest, PageDialogsWaitForTheirAnswers) {
     findAll<Gtk::Entry>(*promptDialog)[0]->set_text("typed anyway");
     promptDialog->close();
     ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "null"; }));
+}
+
+TEST_F(WebAppScreenTest, AFileInputGetsTheDesktopsFileChooser) {
+    writeFile(downloads / "a.txt", "a");
+    writeFile(downloads / "b.txt", "b");
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    const auto chooser = [&] {
+        GtkFileChooser* found = nullptr;
+        waitFor([&] {
+            for (auto* shown : shownWindows(window.get())) {
+                if (GTK_IS_FILE_CHOOSER(shown->gobj()))
+                    found = GTK_FILE_CHOOSER(shown->gobj());
+            }
+            return found != nullptr;
+        });
+        return found;
+    };
+    const auto choose = [&](GtkFileChooser* dialog, std::vector<std::string> names) {
+        for (const auto& name : names) {
+            GFile* file = g_file_new_for_path((downloads / name).c_str());
+            gtk_file_chooser_set_file(dialog, file, nullptr);
+            g_object_unref(file);
+        }
+        // The chooser selects once it has read the folder.
+        waitFor([&] {
+            GListModel* files = gtk_file_chooser_get_files(dialog);
+            const auto count = g_list_model_get_n_items(files);
+            g_object_unref(files);
+            return count == names.size();
+        });
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    };
+
+    click("file");
+    auto* single = chooser();
+    ASSERT_NE(single, nullptr);
+    EXPECT_FALSE(gtk_file_chooser_get_select_multiple(single));
+    choose(single, {"a.txt"});
+    ASSERT_TRUE(waitFor([&] { return run("document.getElementById('file').files.length") == "1"; }));
+    EXPECT_EQ(run("document.getElementById('file').files[0].name"), "a.txt");
+
+    click("files");
+    auto* several = chooser();
+    ASSERT_NE(several, nullptr);
+    EXPECT_TRUE(gtk_file_chooser_get_select_multiple(several));
+    gtk_dialog_response(GTK_DIALOG(several), GTK_RESPONSE_CANCEL);
+    waitFor([] { return false; }, std::chrono::milliseconds{300});
+    EXPECT_EQ(run("document.getElementById('files').files.length"), "0") << "cancelling chooses nothing";
 }
 
 TEST_F(WebAppScreenTest, AKilledWebProcessReloadsThePage) {

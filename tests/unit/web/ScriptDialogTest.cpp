@@ -1,0 +1,50 @@
+#include "web/ScriptDialog.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using halvio::web::answerFor;
+using halvio::web::layoutFor;
+using halvio::web::ScriptDialogAnswer;
+using halvio::web::ScriptDialogKind;
+
+using Buttons = std::vector<std::string>;
+
+TEST(ScriptDialog, FixedButtonsAndAFieldOnlyForPrompts) {
+    const auto alert = layoutFor(ScriptDialogKind::Alert, "Saved", "ignored");
+    EXPECT_EQ(alert.message, "Saved");
+    EXPECT_EQ(alert.buttons, Buttons{"OK"});
+    EXPECT_EQ(alert.field, std::nullopt);
+
+    const auto confirm = layoutFor(ScriptDialogKind::Confirm, "Delete the quote?", std::nullopt);
+    EXPECT_EQ(confirm.buttons, (Buttons{"OK", "Cancel"}));
+    EXPECT_EQ(confirm.field, std::nullopt);
+
+    const auto prompt = layoutFor(ScriptDialogKind::Prompt, "Name?", "Ann");
+    EXPECT_EQ(prompt.buttons, (Buttons{"OK", "Cancel"}));
+    EXPECT_EQ(prompt.field, "Ann");
+    EXPECT_EQ(layoutFor(ScriptDialogKind::Prompt, "Name?", std::nullopt).field, "") << "an empty field";
+}
+
+TEST(ScriptDialog, OnlyTheFirstButtonConfirms) {
+    const struct {
+        ScriptDialogKind kind;
+        std::optional<std::size_t> chosen;
+        ScriptDialogAnswer answer;
+    } cases[] = {
+        {ScriptDialogKind::Confirm, 0, {true, std::nullopt}},
+        {ScriptDialogKind::Confirm, 1, {false, std::nullopt}},
+        {ScriptDialogKind::Confirm, std::nullopt, {false, std::nullopt}},
+        {ScriptDialogKind::Prompt, 0, {true, "typed"}},
+        {ScriptDialogKind::Prompt, 1, {false, std::nullopt}},
+        {ScriptDialogKind::Prompt, std::nullopt, {false, std::nullopt}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(answerFor(c.kind, c.chosen, "typed"), c.answer)
+            << static_cast<int>(c.kind) << " chosen " << c.chosen.value_or(99);
+    EXPECT_EQ(answerFor(ScriptDialogKind::Prompt, 0, ""), (ScriptDialogAnswer{true, ""}))
+        << "empty, not null";
+}
+
+} // namespace
