@@ -2,12 +2,14 @@
 
 #include "support/Files.h"
 #include "support/RealLoop.h"
+#include "support/StderrCapture.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -62,25 +64,14 @@ protected:
         }
         writeFile(config / "mimeapps.list", defaults);
 
-        capture_ = std::tmpfile();
-        ASSERT_NE(capture_, nullptr);
-        std::fflush(stderr);
-        savedStderr_ = dup(STDERR_FILENO);
-        dup2(fileno(capture_), STDERR_FILENO);
+        capture_ = std::make_unique<testing::StderrCapture>();
+        ASSERT_TRUE(capture_->capturing());
     }
 
     void TearDown() override {
-        if (capture_ == nullptr)
-            return;
-        std::fflush(stderr);
-        dup2(savedStderr_, STDERR_FILENO);
-        close(savedStderr_);
-        std::rewind(capture_);
-        std::string written;
-        for (int c = std::fgetc(capture_); c != EOF; c = std::fgetc(capture_))
-            written += static_cast<char>(c);
-        std::fclose(capture_);
-        EXPECT_EQ(written, "") << "stderr must stay silent";
+        if (capture_) {
+            EXPECT_EQ(capture_->release(), "") << "stderr must stay silent";
+        }
     }
 
     fs::path logOf(const Handler& handler) const { return scratch_ / (std::string(handler.name) + ".log"); }
@@ -107,8 +98,7 @@ protected:
     GioWorkspace workspace_;
 
 private:
-    std::FILE* capture_ = nullptr;
-    int savedStderr_ = -1;
+    std::unique_ptr<testing::StderrCapture> capture_;
 };
 
 TEST_F(GioWorkspaceTest, EachAddressReachesItsDefaultApplicationUnchanged) {

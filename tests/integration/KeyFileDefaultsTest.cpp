@@ -1,6 +1,7 @@
 #include "platform/linux/KeyFileDefaults.h"
 
 #include "support/Files.h"
+#include "support/StderrCapture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,25 +73,14 @@ protected:
         path_ = folder_ / "defaults.ini";
         aside_ = path_.string() + ".damaged";
 
-        capture_ = std::tmpfile();
-        ASSERT_NE(capture_, nullptr);
-        std::fflush(stderr);
-        savedStderr_ = dup(STDERR_FILENO);
-        dup2(fileno(capture_), STDERR_FILENO);
+        capture_ = std::make_unique<testing::StderrCapture>();
+        ASSERT_TRUE(capture_->capturing());
     }
 
     void TearDown() override {
-        if (capture_ == nullptr)
-            return;
-        std::fflush(stderr);
-        dup2(savedStderr_, STDERR_FILENO);
-        close(savedStderr_);
-        std::rewind(capture_);
-        std::string written;
-        for (int c = std::fgetc(capture_); c != EOF; c = std::fgetc(capture_))
-            written += static_cast<char>(c);
-        std::fclose(capture_);
-        EXPECT_EQ(written, "") << "stderr must stay silent";
+        if (capture_) {
+            EXPECT_EQ(capture_->release(), "") << "stderr must stay silent";
+        }
     }
 
     fs::path scratch_;
@@ -99,8 +89,7 @@ protected:
     fs::path aside_;
 
 private:
-    std::FILE* capture_ = nullptr;
-    int savedStderr_ = -1;
+    std::unique_ptr<testing::StderrCapture> capture_;
 };
 
 TEST_F(KeyFileDefaultsTest, ValuesPersistInAPrivateFileThatGKeyFileReads) {

@@ -2,30 +2,21 @@
 # Runs a command on a private X display (Xvfb) with a small window manager, inside a private
 # D-Bus session with a throw-away home and XDG folders: a desktop of its own for each UI test.
 set -eu
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/halvio-ui.XXXXXX")
+here=$(dirname "$0")
+fifo=$(mktemp -u "${TMPDIR:-/tmp}/halvio-display.XXXXXX")
 xvfb=""
 cleanup() {
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    # The engine's helper processes may still be writing their caches for a moment.
-    rm -rf "$scratch" 2>/dev/null || { sleep 1; rm -rf "$scratch" 2>/dev/null; } || true
+    rm -f "$fifo"
 }
 trap cleanup EXIT INT TERM
 
 # Xvfb picks a free display number and writes it to the pipe once it accepts clients.
-mkfifo "$scratch/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$scratch/displayfd" 2>"$scratch/xvfb.log" &
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
 xvfb=$!
-read -r display <"$scratch/displayfd"
-export DISPLAY=":$display"
+read -r display <"$fifo"
 
-export HOME="$scratch/home"
-export XDG_RUNTIME_DIR="$scratch/run"
-export XDG_CONFIG_HOME="$scratch/config"
-export XDG_DATA_HOME="$scratch/data"
-export XDG_CACHE_HOME="$scratch/cache"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 export GDK_BACKEND=x11
 # This bare desktop has no proxy configuration; with the system's resolvers the web engine's very
 # first request sometimes races the resolver's start-up and is cancelled (the program then shows
@@ -35,7 +26,7 @@ export GIO_USE_PROXY_RESOLVER=dummy
 status=0
 # The window manager gives focus like a desktop does; it lives as long as the session. The test
 # starts once it manages the screen, since windows mapped before that get no focus from it.
-dbus-run-session -- sh -c '
+HALVIO_TEST_DISPLAY=":$display" "$here/with-private-session.sh" sh -c '
     openbox --sm-disable >/dev/null 2>&1 &
     tries=0
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
