@@ -54,7 +54,10 @@ protected:
         for (const Handler& handler : handlers) {
             const fs::path script = scratch_ / (std::string(handler.name) + ".sh");
             fs::remove(logOf(handler));
-            writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >>'" + logOf(handler).string() + "'\n");
+            fs::remove(logOf(handler).string() + ".environment");
+            writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >>'" + logOf(handler).string() +
+                                  "'\nprintf '%s\\n' \"${HALVIO_DRAWING-unset}\" >>'" +
+                                  logOf(handler).string() + ".environment'\n");
             fs::permissions(script, fs::perms::owner_all);
             const std::string desktopFile = std::string("halvio-test-") + handler.name + ".desktop";
             writeFile(data / "applications" / desktopFile,
@@ -145,6 +148,17 @@ TEST_F(GioWorkspaceTest, AddressesWithoutAHandlerOrMalformedAreIgnoredQuietly) {
     iterateUntil(nullptr, [] { return !g_main_context_pending(nullptr); });
     EXPECT_FALSE(fs::exists(logOf(mailHandler)));
     EXPECT_FALSE(fs::exists(logOf(textHandler)));
+}
+
+TEST_F(GioWorkspaceTest, VariablesSetForTheProgramOnlyAreNotPassedOn) {
+    g_setenv("HALVIO_DRAWING", "cairo", TRUE);
+    GioWorkspace keeping({"HALVIO_DRAWING"});
+    keeping.open("https://acme.example/first");
+    ASSERT_EQ(received(webHandler).size(), 1u);
+    workspace_.open("https://acme.example/second");
+    ASSERT_EQ(received(webHandler, 2).size(), 2u);
+    g_unsetenv("HALVIO_DRAWING");
+    EXPECT_EQ(readFile(logOf(webHandler).string() + ".environment"), "unset\ncairo\n");
 }
 
 } // namespace

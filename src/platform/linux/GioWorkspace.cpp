@@ -15,11 +15,18 @@ void onLaunched(GObject*, GAsyncResult* result, gpointer) {
 
 } // namespace
 
+GioWorkspace::GioWorkspace(std::vector<std::string> keptFromLaunched)
+    : keptFromLaunched_(std::move(keptFromLaunched)) {}
+
 void GioWorkspace::open(std::string address) {
     // GIO takes a C string: an address with a NUL in it cannot name what the page meant.
     if (address.find('\0') != std::string::npos)
         return;
-    g_app_info_launch_default_for_uri_async(address.c_str(), nullptr, nullptr, &onLaunched, nullptr);
+    GAppLaunchContext* context = g_app_launch_context_new();
+    for (const auto& variable : keptFromLaunched_)
+        g_app_launch_context_unsetenv(context, variable.c_str());
+    g_app_info_launch_default_for_uri_async(address.c_str(), context, nullptr, &onLaunched, nullptr);
+    g_object_unref(context);
 }
 
 } // namespace halvio

@@ -1,6 +1,7 @@
 #include "web/gtk/WebViewConfiguration.h"
 
 #include "web/UserAgent.h"
+#include "web/gtk/EngineSettings.h"
 
 #include <string>
 
@@ -10,12 +11,18 @@ WebViewConfiguration::WebViewConfiguration()
     : settings_(webkit_settings_new()),
       policies_(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr)),
       contentManager_(webkit_user_content_manager_new()) {
+    configureEngine();
     const std::string agent = userAgentFor(webkit_settings_get_user_agent(settings_));
     webkit_settings_set_user_agent(settings_, agent.c_str());
     webkit_settings_set_enable_fullscreen(settings_, TRUE);
     webkit_settings_set_media_playback_requires_user_gesture(settings_, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings_, FALSE);
     webkit_user_content_manager_register_script_message_handler(contentManager_, messageHandlerName, nullptr);
+    // Compositing on a software rasterizer nearly doubles the web process (GL buffers and the
+    // rasterizer's state) for no speed; the page, WebGL included, still draws without it.
+    if (renderingIsSoftware())
+        webkit_settings_set_hardware_acceleration_policy(settings_,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 WebViewConfiguration::~WebViewConfiguration() {

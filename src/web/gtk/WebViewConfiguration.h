@@ -6,7 +6,8 @@ namespace halvio::web::gtk {
 
 // What the main web view and its viewer windows share: settings (user agent, full screen),
 // website policies (audible autoplay) and the user content manager that carries the page's
-// message handler. Views made from one configuration use the engine's default network session.
+// message handler. Views made from one configuration use the engine's default network session;
+// where drawing is software-only they draw without GPU compositing.
 class WebViewConfiguration {
 public:
     static constexpr const char* messageHandlerName = "halvioApp";
