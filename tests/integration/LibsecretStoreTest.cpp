@@ -13,6 +13,8 @@
 #include <functional>
 #include <gio/gio.h>
 #include <glib/gstdio.h>
+#define GCR_API_SUBJECT_TO_CHANGE
+#include <gcr/gcr-base.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
@@ -178,6 +180,8 @@ protected:
         LibsecretStoreTest::TearDown();
     }
 
+    pid_t daemonPid() const { return daemonPid_; }
+
 private:
     GDBusConnection* bus_ = nullptr;
     pid_t daemonPid_ = 0;
@@ -242,6 +246,107 @@ TEST_F(LibsecretStoreWithKeyring, NamesThatAreNotTextNeverReachTheKeyring) {
     EXPECT_EQ(store.lookup(notUtf8, "ada"), std::nullopt);
 
     EXPECT_EQ(store.lookup(kService, "ada"), "ada-token");
+}
+
+gboolean setFlag(gpointer flag) {
+    *static_cast<bool*>(flag) = true;
+    return G_SOURCE_REMOVE;
+}
+
+// Ada's sign-in in the login keyring, which is locked (password "test"). gcr's mock prompter stands
+// in for the person at the keyring's unlock prompt and answers well after the store's time limit.
+class LibsecretStoreWithLockedKeyring : public LibsecretStoreWithKeyring {
+protected:
+    static constexpr milliseconds limit{300};
+    static constexpr milliseconds answerDelay{1500};
+
+    void SetUp() override {
+        // The keyring asks this prompter instead of the desktop's.
+        g_setenv("GNOME_KEYRING_TEST_PROMPTER", gcr_mock_prompter_start(), TRUE);
+        gcr_mock_prompter_set_delay_msec(static_cast<guint>(answerDelay.count()));
+        LibsecretStoreWithKeyring::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(LibsecretStore{}.add(kService, "ada", kLabel, "ada-token"));
+        lockKeyring();
+    }
+
+    void TearDown() override {
+        LibsecretStoreWithKeyring::TearDown();
+        gcr_mock_prompter_stop();
+    }
+
+    static void lockKeyring() {
+        GError* error = nullptr;
+        SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+        ASSERT_NE(service, nullptr) << error->message;
+        SecretCollection* keyring = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                     SECRET_COLLECTION_NONE, nullptr, &error);
+        ASSERT_NE(keyring, nullptr) << error->message;
+        GList* objects = g_list_append(nullptr, keyring);
+        EXPECT_EQ(secret_service_lock_sync(service, objects, nullptr, nullptr, nullptr), 1);
+        g_list_free(objects);
+        g_object_unref(keyring);
+        g_object_unref(service);
+    }
+};
+
+TEST_F(LibsecretStoreWithLockedKeyring, WaitsForTheUnlockPromptOnlyWhenAsked) {
+    LibsecretStore store{limit};
+    gcr_mock_prompter_expect_password_ok("test", nullptr);
+    store.waitForUnlockOnNextLookup();
+    bool callerEventRan = false;
+    const guint callerEvent = g_idle_add(&setFlag, &callerEventRan);
+
+    std::optional<std::string> found;
+    const milliseconds waitingTime = timeOf([&] { found = store.lookup(kService, "ada"); });
+    EXPECT_EQ(found, "ada-token");
+    EXPECT_GE(waitingTime, answerDelay);
+    // The wait ran none of the program's own events.
+    EXPECT_FALSE(callerEventRan);
+    g_source_remove(callerEvent);
+
+    // The next lookup is bounded again: it leaves the prompt unanswered at the limit.
+    lockKeyring();
+    gcr_mock_prompter_expect_password_ok("test", nullptr);
+    found = "unset";
+    const milliseconds laterTime = timeOf([&] { found = store.lookup(kService, "ada"); });
+    EXPECT_EQ(found, std::nullopt);
+    EXPECT_GE(laterTime, limit - 10ms);
+    EXPECT_LT(laterTime, answerDelay);
+}
+
+TEST_F(LibsecretStoreWithLockedKeyring, DismissedUnlockPromptReadsAsNothing) {
+    LibsecretStore store{limit};
+    gcr_mock_prompter_expect_password_cancel();
+    store.waitForUnlockOnNextLookup();
+
+    std::optional<std::string> found{"unset"};
+    const milliseconds time = timeOf([&] { found = store.lookup(kService, "ada"); });
+    EXPECT_EQ(found, std::nullopt);
+    // It waited for the answer rather than giving up at the limit.
+    EXPECT_GE(time, answerDelay);
+}
+
+TEST_F(LibsecretStoreWithLockedKeyring, StopsWaitingWhenTheKeyringLeavesTheBus) {
+    LibsecretStore store{limit};
+    gcr_mock_prompter_set_delay_msec(60000);
+    gcr_mock_prompter_expect_password_ok("test", nullptr);
+    store.waitForUnlockOnNextLookup();
+    std::thread quit{[pid = daemonPid()] {
+        const auto deadline = steady_clock::now() + 10s;
+        while (!gcr_mock_prompter_is_prompting() && steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        kill(pid, SIGTERM);
+    }};
+
+    std::optional<std::string> found{"unset"};
+    const milliseconds time = timeOf([&] { found = store.lookup(kService, "ada"); });
+    quit.join();
+    EXPECT_EQ(found, std::nullopt);
+    EXPECT_LT(time, 10s);
 }
 
 // Without a keyring every operation fails at once: the caller treats that as "not signed in".
@@ -434,6 +539,21 @@ TEST_F(LibsecretStoreStalled, GivesUpOnASilentServiceAtTheTimeLimit) {
         EXPECT_GE(time, limit - 10ms);
         EXPECT_LT(time, 3s);
     }
+}
+
+TEST_F(LibsecretStoreStalled, WaitingForAnUnlockStillGivesUpOnASilentService) {
+    SilentService silent{"org.freedesktop.secrets"};
+    ASSERT_TRUE(silent.owned());
+    const milliseconds limit = 300ms;
+    LibsecretStore store{limit};
+    store.waitForUnlockOnNextLookup();
+
+    std::optional<std::string> found{"unset"};
+    const milliseconds time = timeOf([&] { found = store.lookup(kService, "ada"); });
+    EXPECT_EQ(found, std::nullopt);
+    EXPECT_GT(silent.calls(), 0);
+    EXPECT_GE(time, limit - 10ms);
+    EXPECT_LT(time, 3s);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <libsecret/secret.h>
 #include <memory>
+#include <utility>
 
 namespace halvio {
 
@@ -33,6 +34,11 @@ struct HashTableUnref {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
 using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
+
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using Item = std::unique_ptr<SecretItem, ObjectUnref>;
 
 Attributes attributesFor(std::string_view service, std::string_view account) {
     if (!isText(service) || !isText(account)) {
@@ -64,6 +70,45 @@ void onStepReady(GObject*, GAsyncResult* result, gpointer data) {
     (*outcome)->result = G_ASYNC_RESULT(g_object_ref(result));
 }
 
+// libsecret's own prompt handling never completes when the service leaves the bus during a prompt:
+// the prompt ends with neither a value nor an error, and the operation waits forever. This service
+// class ends it with an error instead.
+void onPromptPerformed(GObject* prompt, GAsyncResult* result, gpointer data) {
+    GTask* task = G_TASK(data);
+    GError* error = nullptr;
+    GVariant* value = secret_prompt_perform_finish(SECRET_PROMPT(prompt), result, &error);
+    if (value != nullptr) {
+        g_task_return_pointer(task, value, reinterpret_cast<GDestroyNotify>(g_variant_unref));
+    } else if (error != nullptr) {
+        g_task_return_error(task, error);
+    } else {
+        g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "The prompt ended without an answer");
+    }
+    g_object_unref(task);
+}
+
+void promptAsync(SecretService* service, SecretPrompt* prompt, const GVariantType* returnType,
+                 GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+    secret_prompt_perform(prompt, nullptr, returnType, cancellable, &onPromptPerformed,
+                          g_task_new(service, cancellable, done, data));
+}
+
+GVariant* promptFinish(SecretService*, GAsyncResult* result, GError** error) {
+    return static_cast<GVariant*>(g_task_propagate_pointer(G_TASK(result), error));
+}
+
+GType serviceType() {
+    static const GType type = g_type_register_static_simple(
+        SECRET_TYPE_SERVICE, "HalvioSecretService", sizeof(SecretServiceClass),
+        [](gpointer typeClass, gpointer) {
+            auto* service = static_cast<SecretServiceClass*>(typeClass);
+            service->prompt_async = &promptAsync;
+            service->prompt_finish = &promptFinish;
+        },
+        sizeof(SecretService), nullptr, G_TYPE_FLAG_NONE);
+    return type;
+}
+
 gboolean onDeadline(gpointer expired) {
     *static_cast<bool*>(expired) = true;
     return G_SOURCE_REMOVE;
@@ -82,7 +127,7 @@ void drain(GMainContext* context) {
 class LibsecretStore::Call {
 public:
     Call(GMainContext* context, std::chrono::milliseconds limit)
-        : context_(context), cancellable_(g_cancellable_new()),
+        : context_(context), cancellable_(g_cancellable_new()), limit_(limit),
           deadline_(std::chrono::steady_clock::now() + limit) {
         g_main_context_push_thread_default(context_);
     }
@@ -99,13 +144,32 @@ public:
         if (expired_) {
             return nullptr;
         }
-        auto outcome = std::make_shared<Outcome>();
-        start(cancellable_, &onStepReady, new std::shared_ptr<Outcome>(outcome));
+        auto outcome = begin(start);
         wait(*outcome);
         return outcome->result != nullptr ? outcome : nullptr;
     }
 
+    // A step that waits for its own completion however long it takes; the steps after it get a
+    // full time limit again.
+    template <typename Start> std::shared_ptr<Outcome> stepWithoutLimit(Start start) {
+        if (expired_) {
+            return nullptr;
+        }
+        auto outcome = begin(start);
+        while (outcome->result == nullptr) {
+            g_main_context_iteration(context_, TRUE);
+        }
+        deadline_ = std::chrono::steady_clock::now() + limit_;
+        return outcome;
+    }
+
 private:
+    template <typename Start> std::shared_ptr<Outcome> begin(Start& start) {
+        auto outcome = std::make_shared<Outcome>();
+        start(cancellable_, &onStepReady, new std::shared_ptr<Outcome>(outcome));
+        return outcome;
+    }
+
     void wait(const Outcome& outcome) {
         auto remaining =
             std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
@@ -131,6 +195,7 @@ private:
 
     GMainContext* context_;
     GCancellable* cancellable_;
+    std::chrono::milliseconds limit_;
     std::chrono::steady_clock::time_point deadline_;
     bool expired_ = false;
 };
@@ -153,8 +218,7 @@ SecretService* LibsecretStore::connect(Call& call) {
     // Our own proxy rather than libsecret's shared one: its signals stay on our context whoever
     // else in the process uses libsecret, and the backend choice (which may block) is skipped.
     auto opened = call.step([](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
-        secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, done,
-                            data);
+        secret_service_open(serviceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, done, data);
     });
     if (opened) {
         service_ = secret_service_open_finish(opened->result, nullptr);
@@ -167,6 +231,7 @@ void LibsecretStore::disconnect() {
 }
 
 std::optional<std::string> LibsecretStore::lookup(std::string_view service, std::string_view account) {
+    const bool waitForUnlock = std::exchange(waitForUnlock_, false);
     Attributes attributes = attributesFor(service, account);
     if (!attributes) {
         return std::nullopt;
@@ -176,21 +241,54 @@ std::optional<std::string> LibsecretStore::lookup(std::string_view service, std:
     if (secrets == nullptr) {
         return std::nullopt;
     }
+    // Finds the item without unlocking it, so that the unlock alone can go without a limit.
     auto found = call.step([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
-        secret_service_lookup(secrets, &schema(), attributes.get(), cancellable, done, data);
+        secret_service_search(secrets, &schema(), attributes.get(), SECRET_SEARCH_NONE, cancellable, done,
+                              data);
     });
-    if (!found) {
-        disconnect();
-        return std::nullopt;
-    }
     GError* error = nullptr;
-    SecretValue* value = secret_service_lookup_finish(secrets, found->result, &error);
-    if (error != nullptr) {
-        g_error_free(error);
+    GList* items = found ? secret_service_search_finish(secrets, found->result, &error) : nullptr;
+    if (!found || error != nullptr) {
+        g_clear_error(&error);
         disconnect();
         return std::nullopt;
     }
+    if (items == nullptr) {
+        return std::nullopt;
+    }
+    // An unlocked item comes first when there is one.
+    Item item{SECRET_ITEM(g_object_ref(items->data))};
+    g_list_free_full(items, g_object_unref);
+
+    if (secret_item_get_locked(item.get())) {
+        GList* locked = g_list_append(nullptr, item.get());
+        auto unlock = [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+            secret_service_unlock(secrets, locked, cancellable, done, data);
+        };
+        // Ends when the person answers or the service leaves the bus (libsecret watches its name).
+        auto unlocked = waitForUnlock ? call.stepWithoutLimit(unlock) : call.step(unlock);
+        g_list_free(locked);
+        const gint count =
+            unlocked ? secret_service_unlock_finish(secrets, unlocked->result, nullptr, &error) : -1;
+        // Nothing unlocked: the person dismissed the prompt, or the service left the bus.
+        if (count <= 0) {
+            g_clear_error(&error);
+            disconnect();
+            return std::nullopt;
+        }
+    }
+
+    auto loaded = call.step([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_item_load_secret(item.get(), cancellable, done, data);
+    });
+    if (!loaded || !secret_item_load_secret_finish(item.get(), loaded->result, &error)) {
+        g_clear_error(&error);
+        disconnect();
+        return std::nullopt;
+    }
+    SecretValue* value = secret_item_get_secret(item.get());
     if (value == nullptr) {
+        // Locked again in between.
         return std::nullopt;
     }
     gsize length = 0;

@@ -12,9 +12,10 @@ namespace halvio {
 // The Secret Service (GNOME Keyring, KWallet, …) through libsecret.
 //
 // Every operation returns within the time limit: a keyring that waits for a prompt (for example to
-// create a missing login keyring) or a service that does not answer counts as a failure. The calls
-// run a private main context, never the caller's, so no other event of the program is dispatched
-// while one runs. Use from one thread.
+// create a missing login keyring) or a service that does not answer counts as a failure. The one
+// exception is asked for with waitForUnlockOnNextLookup(). The calls run a private main context,
+// never the caller's, so no other event of the program is dispatched while one runs. Use from one
+// thread.
 class LibsecretStore final : public SecretStore {
 public:
     // Long enough for a slow bus and a cold keyring daemon, short enough not to look frozen.
@@ -30,6 +31,12 @@ public:
              std::string_view secret) override;
     bool remove(std::string_view service, std::string_view account) override;
 
+    // The next lookup waits without a time limit for the person to answer the keyring's unlock
+    // prompt, since typing a password takes longer than the limit. Reaching the service and reading
+    // the item stay bounded, and the wait ends when the service leaves the bus. For the read at
+    // start only: a later one must never hold the program on a prompt.
+    void waitForUnlockOnNextLookup() { waitForUnlock_ = true; }
+
 private:
     class Call;
 
@@ -41,6 +48,7 @@ private:
     GMainContext* context_;
     SecretService* service_ = nullptr;
     std::chrono::milliseconds timeLimit_;
+    bool waitForUnlock_ = false;
 };
 
 } // namespace halvio
