@@ -125,9 +125,44 @@ void SignInFlow::shown() {
     setFocus(Field::Email);
 }
 
+bool SignInFlow::mainActionAllowed() const {
+    switch (step_) {
+    case Step::Email:
+        return emailOK();
+    case Step::Code:
+        return digitCount() == codeLength;
+    case Step::Link:
+        return !text::trimWhitespace(link_).empty();
+    case Step::Setup:
+        return setupOK();
+    }
+    return false;
+}
+
+void SignInFlow::runMainAction() {
+    switch (step_) {
+    case Step::Email:
+        sendCode();
+        break;
+    case Step::Code:
+        verifyCode();
+        break;
+    case Step::Link:
+        signInWithLink();
+        break;
+    case Step::Setup:
+        createBusiness();
+        break;
+    }
+}
+
 void SignInFlow::goTo(Step step) {
+    const bool comesOnScreen = step != step_;
     step_ = step;
-    // The code and set-up steps put the cursor in their first input as they come on screen.
+    // The code and set-up steps put the cursor in their first input as they come on screen, not
+    // when a reply finds them already shown.
+    if (!comesOnScreen)
+        return;
     if (step == Step::Code)
         focus_ = Field::Code;
     else if (step == Step::Setup)
@@ -245,9 +280,14 @@ async::Task<void> SignInFlow::waitForBusiness(std::shared_ptr<SignInFlow> self,
                                               std::map<std::string, std::string> body) {
     while (true) {
         const auto reply = co_await SignUpClient::post(self->platform_.http, "create", body);
-        if (reply.flag("ok") && self->signInWith(reply)) {
-            self->busy_ = false;
-            self->notify();
+        if (reply.flag("ok") && reply.text("link")) {
+            if (self->signInWith(reply)) {
+                self->busy_ = false;
+                self->notify();
+            } else {
+                // A refused link ends the wait even when the reply also says pending or offline.
+                self->finishSetup(reply);
+            }
             co_return;
         }
         const bool notReadyYet = (reply.flag("ok") && reply.flag("pending")) || reply.flag("offline");

@@ -89,6 +89,11 @@ public:
     // The screen came on display.
     void shown();
 
+    // The current step's main button: whether the step's input allows its action (busy aside),
+    // and that action.
+    bool mainActionAllowed() const;
+    void runMainAction();
+
     void sendCode();
     void verifyCode();
     void signInWithLink();

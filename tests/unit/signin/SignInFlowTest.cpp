@@ -95,6 +95,20 @@ TEST_F(SignInFlowTest, SendCodeSendsTheNormalisedEmailOnceAndMovesToTheCodeStep)
     EXPECT_FALSE(flow->note());
 }
 
+TEST_F(SignInFlowTest, ANewCodeOnTheCodeStepLeavesFocusWhereItIs) {
+    flow->setEmail("a@b.co");
+    answerAll(R"({"ok":true})");
+    flow->sendCode();
+    run();
+    ASSERT_EQ(flow->focus(), Field::Code);
+    flow->setFocus(std::nullopt); // the user moved on to the links
+    flow->sendNewCode();
+    run();
+    EXPECT_EQ(actions(), (std::vector<std::string>{"code", "code"}));
+    EXPECT_EQ(flow->step(), Step::Code);
+    EXPECT_EQ(flow->focus(), std::nullopt);
+}
+
 TEST_F(SignInFlowTest, SendCodeFailuresLeaveAnErrorNoteOnTheEmailStep) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {R"({"ok":false,"error":"We couldn't send a code."})", "We couldn't send a code."},
@@ -215,6 +229,36 @@ TEST_F(SignInFlowTest, SendingANewCodeWhileAVerifyRunsOnlyClearsTheInput) {
     EXPECT_FALSE(flow->busy());
 }
 
+TEST_F(SignInFlowTest, EachMainButtonIsAllowedByItsOwnStepsInput) {
+    flow->setEmail("a@b.c");
+    EXPECT_FALSE(flow->mainActionAllowed());
+    flow->setEmail("a@b.co");
+    EXPECT_TRUE(flow->mainActionAllowed());
+
+    flow->haveLinkInstead();
+    const std::vector<std::pair<std::string, bool>> links{
+        {"", false}, {" \t ", false}, {"\n", true}, {" x ", true}};
+    for (const auto& [typed, allowed] : links) {
+        flow->setLink(typed);
+        EXPECT_EQ(flow->mainActionAllowed(), allowed) << typed;
+    }
+    flow->runMainAction();
+    EXPECT_EQ(Session::shared().message(), Session::refusalText());
+
+    flow->useEmailCodeInstead();
+    answerAll(R"({"ok":true})");
+    flow->runMainAction();
+    run();
+    ASSERT_EQ(flow->step(), Step::Code);
+    flow->setCode("12345");
+    EXPECT_FALSE(flow->mainActionAllowed());
+
+    reachSetup();
+    EXPECT_TRUE(flow->mainActionAllowed());
+    flow->setOwnerName(" ");
+    EXPECT_FALSE(flow->mainActionAllowed());
+}
+
 TEST_F(SignInFlowTest, SetupNeedsTwoLettersOrNumeralsAndAnOwner) {
     const std::vector<std::tuple<std::string, std::string, bool>> cases{
         {"A-", "Ann", false},         {"A1", "Ann", true},     {"\u00c5\u0301b", "Ann", true},
@@ -308,6 +352,26 @@ TEST_F(SignInFlowTest, FinalSetupReplies) {
         if (c.step == Step::Email) {
             EXPECT_EQ(flow->setupToken(), "") << c.lastReply;
         }
+        flow = SignInFlow::create(halvio::Platform::current());
+    }
+}
+
+TEST_F(SignInFlowTest, ALinkTheSessionRefusesEndsTheSetupWaitAtOnce) {
+    const std::string refused = R"("link":"https://acme.example.com/?key=abcdefghijklmnop")";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {R"({"ok":true,"pending":true,)" + refused + "}", std::string(SignInFlow::takingLonger)},
+        {R"({"ok":true,"offline":true,)" + refused + "}", "Something went wrong. Try again."},
+    };
+    for (const auto& [reply, note] : cases) {
+        reachSetup();
+        const auto before = fakes.http->sent().size();
+        answerAll(reply);
+        flow->createBusiness();
+        fakes.loop->runAll();
+        EXPECT_EQ(fakes.http->sent().size(), before + 1) << reply;
+        EXPECT_EQ(flow->note(), note) << reply;
+        EXPECT_TRUE(flow->noteIsError()) << reply;
+        EXPECT_FALSE(flow->busy()) << reply;
         flow = SignInFlow::create(halvio::Platform::current());
     }
 }

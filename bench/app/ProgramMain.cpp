@@ -1,0 +1,13 @@
+// The program as it starts for a user who is signed out, reporting the main window's first frame.
+#include "FirstFrameReport.h"
+#include "app/gtk/DesktopPlatform.h"
+#include "app/gtk/HalvioApplication.h"
+
+int main(int, char** argv) {
+    g_set_prgname("halvio");
+    auto application = halvio::app::gtk::HalvioApplication::create(&halvio::app::gtk::makeDesktopPlatform);
+    application->signal_window_added().connect(
+        [](Gtk::Window* window) { halvio::bench::reportFirstFrame(*window); });
+    char* arguments[] = {argv[0], nullptr};
+    return application->run(1, arguments);
+}

@@ -1,0 +1,91 @@
+#include "app/gtk/ConfirmationDialog.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/label.h>
+
+namespace halvio::app::gtk {
+
+ConfirmationDialog::ConfirmationDialog(Gtk::Window* parent, const std::string& title,
+                                       const std::string& message, std::vector<Choice> choices)
+    : choices_(std::move(choices)) {
+    add_css_class("confirmation");
+    set_modal(true);
+    set_resizable(false);
+    set_title("");
+    if (parent != nullptr)
+        set_transient_for(*parent);
+
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+    content->set_margin(20);
+    auto* heading = Gtk::make_managed<Gtk::Label>(title);
+    heading->add_css_class("confirmation-title");
+    heading->set_xalign(0);
+    heading->set_wrap(true);
+    content->append(*heading);
+    auto* body = Gtk::make_managed<Gtk::Label>(message);
+    body->set_xalign(0);
+    body->set_wrap(true);
+    body->set_max_width_chars(52);
+    content->append(*body);
+
+    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    buttons->set_halign(Gtk::Align::END);
+    buttons->set_margin_top(8);
+    Gtk::Button* cancelButton = nullptr;
+    for (std::size_t index = choices_.size(); index-- > 0;) {
+        const auto& choice = choices_[index];
+        auto* button = Gtk::make_managed<Gtk::Button>(choice.label);
+        button->signal_clicked().connect([this, index] {
+            if (auto action = choices_[index].action)
+                action();
+        });
+        buttons->append(*button);
+        switch (choice.role) {
+        case Role::Default:
+            button->add_css_class("suggested-action");
+            set_default_widget(*button);
+            break;
+        case Role::Destructive:
+            button->add_css_class("destructive-action");
+            break;
+        case Role::Cancel:
+            cancelButton = button;
+            break;
+        }
+    }
+    content->append(*buttons);
+    set_child(*content);
+    // Without a default answer the safe one has the focus.
+    if (get_default_widget() == nullptr && cancelButton != nullptr)
+        cancelButton->grab_focus();
+
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape)
+                return false;
+            cancel();
+            return true;
+        },
+        false);
+    add_controller(keys);
+    signal_close_request().connect(
+        [this] {
+            cancel();
+            return true;
+        },
+        false);
+}
+
+void ConfirmationDialog::cancel() {
+    for (const auto& choice : choices_) {
+        if (choice.role == Role::Cancel && choice.action) {
+            choice.action();
+            return;
+        }
+    }
+}
+
+} // namespace halvio::app::gtk

@@ -1,0 +1,75 @@
+#include "app/gtk/DesktopPlatform.h"
+
+#include "notifier/DesktopNotificationCenter.h"
+#include "notifier/NotificationStore.h"
+#include "notifier/NotifierBuildSettings.h"
+#include "platform/BuildSettings.h"
+#include "platform/gtk/GtkProcessActivity.h"
+#include "platform/gtk/WindowActivity.h"
+#include "platform/linux/GioWorkspace.h"
+#include "platform/linux/GlibMainQueue.h"
+#include "platform/linux/KeyFileDefaults.h"
+#include "platform/linux/LibsecretStore.h"
+#include "platform/linux/SoupHttpClient.h"
+#include "platform/linux/SystemClock.h"
+#include "web/gtk/EngineSettings.h"
+#include "web/gtk/WebKitWebsiteData.h"
+
+#include <filesystem>
+#include <gio/gio.h>
+
+namespace halvio::app::gtk {
+
+namespace {
+
+// The agent beside a program run from its build tree, else the installed one.
+std::string notifierAgentPath() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const auto buildTree = self.parent_path() / "src" / "notifier" / "halvio-notifier";
+        if (std::filesystem::exists(buildTree, error))
+            return buildTree.string();
+    }
+    return std::string(build::notifier::installedAgentPath);
+}
+
+// Development builds talk to a local stand-in of the service signed by their own CA; every
+// other build trusts the system's authorities.
+std::shared_ptr<HttpClient> httpClient() {
+    const std::string authority(build::developmentCertificateAuthority);
+    if (authority.empty())
+        return std::make_shared<SoupHttpClient>();
+    GTlsDatabase* trust = g_tls_file_database_new(authority.c_str(), nullptr);
+    auto client = std::make_shared<SoupHttpClient>(trust);
+    if (trust != nullptr)
+        g_object_unref(trust);
+    return client;
+}
+
+} // namespace
+
+Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application) {
+    web::gtk::configureEngine();
+    auto queue = std::make_shared<GlibMainQueue>();
+    auto clock = std::make_shared<SystemClock>();
+    Platform platform;
+    platform.queue = queue;
+    platform.clock = clock;
+    auto secrets = std::make_shared<LibsecretStore>();
+    // The session's first read happens before the window is chosen: a person typing the keyring's
+    // password takes longer than the store's limit, and is waited for.
+    secrets->waitForUnlockOnNextLookup();
+    platform.secrets = secrets;
+    platform.defaults = std::make_shared<KeyFileDefaults>();
+    platform.notifications = std::make_shared<notifier::DesktopNotificationCenter>(
+        *queue, *clock, notifier::NotificationStore::defaultPath(), notifierAgentPath());
+    platform.websiteData = std::make_shared<web::gtk::WebKitWebsiteData>();
+    platform.http = httpClient();
+    platform.workspace = std::make_shared<GioWorkspace>(web::gtk::environmentForThisProgramOnly());
+    platform.processActivity = std::make_shared<GtkProcessActivity>(application);
+    platform.applicationActivity = std::make_shared<WindowActivity>(application);
+    return platform;
+}
+
+} // namespace halvio::app::gtk

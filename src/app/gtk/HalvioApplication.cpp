@@ -1,0 +1,74 @@
+#include "app/gtk/HalvioApplication.h"
+
+#include "app/gtk/Styles.h"
+#include "platform/BuildSettings.h"
+#include "session/Session.h"
+
+#include <glibmm/main.h>
+
+namespace halvio::app::gtk {
+
+namespace {
+
+// A counted reference to an object the caller already holds.
+Glib::RefPtr<Gtk::Application> counted(Gtk::Application* application) {
+    application->reference();
+    return Glib::make_refptr_for_instance<Gtk::Application>(application);
+}
+
+} // namespace
+
+Glib::RefPtr<HalvioApplication> HalvioApplication::create(PlatformMaker makePlatform) {
+    return Glib::make_refptr_for_instance<HalvioApplication>(new HalvioApplication(std::move(makePlatform)));
+}
+
+HalvioApplication::HalvioApplication(PlatformMaker makePlatform)
+    : Gtk::Application(std::string(build::applicationId), Gio::Application::Flags::HANDLES_OPEN),
+      makePlatform_(std::move(makePlatform)) {}
+
+void HalvioApplication::on_startup() {
+    Gtk::Application::on_startup();
+    installStyles();
+    Platform::install(makePlatform_(counted(this)));
+    // The stored sign-in is read before the first screen is chosen.
+    Session::shared();
+    delegate_ = std::make_unique<AppDelegate>(Platform::current());
+    menus_ = std::make_unique<MenuCommands>(counted(this), Platform::current());
+    delegate_->launched();
+}
+
+MainWindow& HalvioApplication::presentWindow() {
+    if (window_ == nullptr) {
+        window_ = new MainWindow(counted(this), Platform::current());
+        // GTK destroys the window when it closes; the application ends with its last window.
+        window_->signal_hide().connect([this] {
+            // Not inside the window's own signal: it is deleted on the next turn.
+            Glib::signal_idle().connect_once(
+                [gone = std::shared_ptr<MainWindow>(std::exchange(window_, nullptr))] {});
+        });
+    }
+    window_->present();
+    return *window_;
+}
+
+void HalvioApplication::on_activate() {
+    presentWindow();
+}
+
+void HalvioApplication::on_open(const type_vec_files& files, const Glib::ustring&) {
+    presentWindow();
+    for (const auto& file : files) {
+        if (const auto url = Url::parse(file->get_uri()))
+            Session::shared().handle(*url);
+    }
+}
+
+void HalvioApplication::on_shutdown() {
+    if (window_ != nullptr)
+        window_->saveState();
+    menus_.reset();
+    delegate_.reset();
+    Gtk::Application::on_shutdown();
+}
+
+} // namespace halvio::app::gtk

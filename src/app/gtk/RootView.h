@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/gtk/ConfirmationDialog.h"
+#include "platform/Platform.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/window.h>
+#include <memory>
+#include <optional>
+#include <sigc++/connection.h>
+#include <string>
+
+namespace halvio::notifications::gtk {
+class MorningSettingsView;
+}
+
+namespace halvio::app::gtk {
+
+// The window's content: the sign-in screen while signed out, else the web app screen of the
+// address now open (a new screen for each new address). Over either it shows the morning
+// settings and the two questions, each exactly while the state asks for it.
+class RootView : public Gtk::Box {
+public:
+    RootView(Gtk::Window& window, const Platform& platform);
+    ~RootView() override;
+
+    Gtk::Widget* screen() const { return screen_; }
+    ConfirmationDialog* switchConfirmation() const { return switchDialog_.get(); }
+    ConfirmationDialog* signOutConfirmation() const { return signOutDialog_.get(); }
+    notifications::gtk::MorningSettingsView* morningSettings() const { return settings_.get(); }
+
+private:
+    void redraw();
+    void showScreen();
+    void showSettings();
+    void showConfirmations();
+
+    Gtk::Window& window_;
+    Platform platform_;
+    Gtk::Widget* screen_ = nullptr;
+    // The address the shown screen was made for; nothing for the sign-in screen.
+    std::optional<std::string> shownAddress_;
+    bool screenShown_ = false;
+    // The screen is replaced on a later turn: the old one may be inside the handler that signed in.
+    sigc::connection pendingScreen_;
+    std::shared_ptr<notifications::gtk::MorningSettingsView> settings_;
+    std::shared_ptr<ConfirmationDialog> switchDialog_;
+    std::shared_ptr<ConfirmationDialog> signOutDialog_;
+    sigc::connection sessionChanged_;
+    sigc::connection morningChanged_;
+};
+
+} // namespace halvio::app::gtk

@@ -1,0 +1,232 @@
+// The program itself on a private desktop: its one window, root view, menus and questions, with
+// the real keyring, settings file and web engine, and a real second launch of the built program
+// handing over an address.
+
+#include "app/gtk/DesktopPlatform.h"
+#include "app/gtk/HalvioApplication.h"
+#include "notifications/MorningSummary.h"
+#include "notifications/gtk/MorningSettingsView.h"
+#include "platform/BuildSettings.h"
+#include "platform/linux/LibsecretStore.h"
+#include "session/Session.h"
+#include "signin/gtk/SignInView.h"
+#include "support/WebTesting.h"
+#include "web/WebCommands.h"
+#include "web/gtk/WebAppScreen.h"
+
+#include <cstdio>
+#include <gio/gio.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <gtkmm/init.h>
+
+using namespace halvio;
+using namespace halvio::testing;
+
+namespace {
+
+const std::string acme = "https://acme.halvio.localhost/?key=abcdefghijklmnopqrstuvwx";
+const std::string beta = "https://beta.halvio.localhost/?key=zyxwvutsrqponmlkjihgfedc";
+
+// A keyring daemon of the session's own, unlocked, holding `link` as the stored sign-in.
+void startKeyringWith(const std::string& link) {
+    FILE* daemon = popen("gnome-keyring-daemon --unlock --components=secrets >/dev/null", "w");
+    ASSERT_NE(daemon, nullptr);
+    std::fputs("test", daemon);
+    ASSERT_EQ(pclose(daemon), 0);
+    LibsecretStore store;
+    ASSERT_TRUE(store.add(build::keychainService, Session::credentialAccount, "Halvio sign-in", link));
+}
+
+// Launches the built program again, as the desktop does for a link the user opens, and waits
+// for it to hand over and end; meanwhile this program (the first instance) answers it.
+void launchAgain(const std::string& argument) {
+    const char* argv[] = {HALVIO_PROGRAM_PATH, argument.empty() ? nullptr : argument.c_str(), nullptr};
+    GError* error = nullptr;
+    GSubprocess* second = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDERR_SILENCE, &error);
+    ASSERT_NE(second, nullptr) << error->message;
+    bool ended = false;
+    g_subprocess_wait_async(
+        second, nullptr, +[](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; },
+        &ended);
+    ASSERT_TRUE(waitFor([&] { return ended; }));
+    EXPECT_TRUE(g_subprocess_get_if_exited(second) && g_subprocess_get_exit_status(second) == 0);
+    g_object_unref(second);
+}
+
+// Types keys into the focused window as the user would.
+void press(const char* keys) {
+    const std::string command = std::string("xdotool key --clearmodifiers ") + keys;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+// Stands in for the page behind the command bridge.
+struct RecordingPage final : web::ScriptTarget {
+    void evaluate(const std::string& script) override { scripts.push_back(script); }
+    void reload() override { ++reloads; }
+    std::vector<std::string> scripts;
+    int reloads = 0;
+};
+
+std::string handOff(const std::string& link) {
+    gchar* escaped = g_uri_escape_string(link.c_str(), nullptr, FALSE);
+    std::string address = std::string("halvio://signin?link=") + escaped;
+    g_free(escaped);
+    return address;
+}
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        g_set_prgname("halvio");
+        startKeyringWith(acme);
+        application = app::gtk::HalvioApplication::create(&app::gtk::makeDesktopPlatform);
+        ASSERT_TRUE(application->register_application());
+        application->activate();
+        ASSERT_TRUE(
+            waitFor([] { return application->window() != nullptr && application->window()->is_active(); }));
+    }
+    static void TearDownTestSuite() {
+        if (application->window() != nullptr)
+            application->window()->close();
+        waitFor([] { return false; }, std::chrono::milliseconds{200});
+        application.reset();
+    }
+
+    app::gtk::MainWindow& window() { return *application->window(); }
+    app::gtk::RootView& root() { return window().root(); }
+    template <typename Screen> Screen* screenAs() { return dynamic_cast<Screen*>(root().screen()); }
+    bool enabled(const char* action) {
+        auto found = application->lookup_action(action);
+        return found && found->get_enabled();
+    }
+    void activate(const char* action) { application->activate_action(action); }
+    // Signs in to `link` unless the window already shows it.
+    void showBusiness(const std::string& link) {
+        auto& session = Session::shared();
+        if (!session.appURL() || session.appURL()->text() != link) {
+            ASSERT_TRUE(session.signIn(link));
+        }
+        ASSERT_TRUE(waitFor([&] {
+            auto* screen = screenAs<web::gtk::WebAppScreen>();
+            return screen != nullptr && screen->state().url().text() == link;
+        }));
+    }
+
+    static inline Glib::RefPtr<app::gtk::HalvioApplication> application;
+};
+
+TEST_F(ApplicationTest, AStoredSignInShowsTheWebAppFirstInTheOneWindow) {
+    auto* screen = screenAs<web::gtk::WebAppScreen>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->state().url().text(), acme);
+    EXPECT_EQ(std::string(window().get_title()), "Halvio");
+    EXPECT_EQ(application->get_windows().size(), 1u);
+    int width = 0, height = 0;
+    window().get_default_size(width, height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 840);
+    EXPECT_TRUE(window().get_show_menubar());
+
+    // Launching again without an address brings back the one window; it opens no other.
+    launchAgain("");
+    waitFor([] { return false; }, std::chrono::milliseconds{300});
+    EXPECT_EQ(application->get_windows().size(), 1u);
+}
+
+TEST_F(ApplicationTest, MenuItemsFollowTheSessionAndReachThePage) {
+    ASSERT_NO_FATAL_FAILURE(showBusiness(acme));
+    for (const char* action : {"morning-settings", "sign-out", "reload", "talk", "help", "privacy"})
+        EXPECT_TRUE(enabled(action)) << action;
+    EXPECT_THAT(application->get_actions_for_accel("<Primary>r"), ::testing::ElementsAre("app.reload"));
+    EXPECT_THAT(application->get_actions_for_accel("<Primary>k"), ::testing::ElementsAre("app.talk"));
+
+    // The keys reach the page through the bridge.
+    auto page = std::make_shared<RecordingPage>();
+    auto& commands = web::WebCommands::shared();
+    const auto shownView = commands.webView;
+    commands.webView = page;
+    commands.pageReady = true;
+    ASSERT_TRUE(waitFor([&] { return window().is_active(); }));
+    press("ctrl+r");
+    press("ctrl+k");
+    ASSERT_TRUE(waitFor([&] { return page->reloads == 1 && page->scripts.size() == 1; }));
+    EXPECT_EQ(page->scripts[0], "window.halvioAppAction && window.halvioAppAction(\"talk\")");
+    commands.webView = shownView;
+}
+
+TEST_F(ApplicationTest, AHandedInLinkForAnotherBusinessAsksBeforeSwitching) {
+    ASSERT_NO_FATAL_FAILURE(showBusiness(acme));
+    launchAgain(handOff(beta));
+    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
+    auto* dialog = root().switchConfirmation();
+    EXPECT_TRUE(dialog->get_modal());
+    EXPECT_EQ(dialog->get_transient_for(), &window());
+    const auto labels = findAll<Gtk::Label>(*dialog);
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(std::string(labels[0]->get_text()), "Switch business?");
+    EXPECT_EQ(std::string(labels[1]->get_text()),
+              "This Mac is signed in to acme.halvio.localhost.\n\nThe link you opened is for "
+              "beta.halvio.localhost. Switch to it?");
+
+    // "Stay" changes nothing.
+    findButton(*dialog, "Stay")->activate();
+    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
+    EXPECT_FALSE(Session::shared().pendingSwitch());
+    EXPECT_EQ(screenAs<web::gtk::WebAppScreen>()->state().url().text(), acme);
+
+    // Neither does Escape, nor closing it.
+    launchAgain(handOff(beta));
+    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation()->is_active(); }));
+    press("Escape");
+    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
+    launchAgain(handOff(beta));
+    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
+    root().switchConfirmation()->close();
+    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
+    EXPECT_FALSE(Session::shared().pendingSwitch());
+    EXPECT_EQ(Session::shared().appURL()->text(), acme);
+
+    // "Switch" ends on the new business once the old one's website data is gone.
+    launchAgain(handOff(beta));
+    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
+    findButton(*root().switchConfirmation(), "Switch")->activate();
+    ASSERT_TRUE(waitFor([&] {
+        auto* screen = screenAs<web::gtk::WebAppScreen>();
+        return screen != nullptr && screen->state().url().text() == beta;
+    }));
+    EXPECT_EQ(LibsecretStore().lookup(build::keychainService, Session::credentialAccount), beta);
+}
+
+TEST_F(ApplicationTest, SignOutAsksFirstAndThenReturnsToTheSignInScreen) {
+    ASSERT_NO_FATAL_FAILURE(showBusiness(acme));
+    activate("sign-out");
+    ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() != nullptr; }));
+    findButton(*root().signOutConfirmation(), "Cancel")->activate();
+    ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() == nullptr; }));
+    EXPECT_TRUE(Session::shared().appURL().has_value());
+
+    activate("sign-out");
+    ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() != nullptr; }));
+    findButton(*root().signOutConfirmation(), "Sign Out")->activate();
+    ASSERT_TRUE(waitFor([&] { return screenAs<signin::gtk::SignInView>() != nullptr; }));
+    EXPECT_FALSE(Session::shared().message().has_value());
+    EXPECT_EQ(LibsecretStore().lookup(build::keychainService, Session::credentialAccount), std::nullopt);
+    for (const char* action : {"morning-settings", "sign-out", "reload", "talk"})
+        EXPECT_FALSE(enabled(action)) << action;
+    EXPECT_TRUE(enabled("help"));
+    EXPECT_TRUE(enabled("privacy"));
+}
+
+TEST_F(ApplicationTest, TheMorningSettingsComeAndGoWithTheirFlag) {
+    ASSERT_NO_FATAL_FAILURE(showBusiness(acme));
+    activate("morning-settings");
+    ASSERT_TRUE(waitFor([&] { return root().morningSettings() != nullptr; }));
+    EXPECT_TRUE(root().morningSettings()->get_visible());
+    root().morningSettings()->close();
+    ASSERT_TRUE(waitFor([&] { return root().morningSettings() == nullptr; }));
+    EXPECT_FALSE(MorningSummary::shared().showSettings());
+}
+
+} // namespace
