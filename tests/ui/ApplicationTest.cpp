@@ -201,6 +201,24 @@ TEST_F(ApplicationTest, AHandedInLinkForAnotherBusinessAsksBeforeSwitching) {
 
 TEST_F(ApplicationTest, SignOutAsksFirstAndThenReturnsToTheSignInScreen) {
     ASSERT_NO_FATAL_FAILURE(showBusiness(acme));
+    ASSERT_TRUE(waitFor([&] { return window().is_active(); }));
+    // The question is one of the program's own windows: focus going there and back is no
+    // leaving and returning.
+    int activityChanges = 0;
+    auto& activity = *Platform::current().applicationActivity;
+    auto became = activity.becameActive().connect([&] { ++activityChanges; });
+    auto resigned = activity.resignedActive().connect([&] { ++activityChanges; });
+    activate("sign-out");
+    ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation()->is_active(); }));
+    press("Escape");
+    ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() == nullptr && window().is_active(); }));
+    waitFor([] { return false; }, std::chrono::milliseconds{200});
+    became.disconnect();
+    resigned.disconnect();
+    EXPECT_EQ(activityChanges, 0);
+    EXPECT_TRUE(Session::shared().appURL().has_value());
+
     activate("sign-out");
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() != nullptr; }));
     findButton(*root().signOutConfirmation(), "Cancel")->activate();

@@ -276,6 +276,30 @@ TEST_F(WebAppScreenTest, TheOfflineCardComesWithARefusedConnectionAndGoesWithAGo
     EXPECT_FALSE(screen->offlineCard().get_visible());
 }
 
+TEST_F(WebAppScreenTest, AReloadWithNoPageShownLoadsTheBusinessAddressAgain) {
+    guint16 port = 0;
+    {
+        TestServer probe(tlsFile("server.pem"), tlsFile("server-key.pem"));
+        port = probe.port();
+    }
+    open("https://acme.halvio.localhost:" + std::to_string(port) + "/?key=" + std::string(businessKey));
+    ASSERT_TRUE(waitFor([&] { return screen->state().offline(); }));
+
+    // A crashed web process brings back the business address, not an empty page.
+    for (pid_t pid : webProcesses())
+        kill(pid, SIGKILL);
+    waitFor([] { return false; }, std::chrono::milliseconds{1500});
+    EXPECT_TRUE(screen->state().offline());
+    EXPECT_TRUE(screen->offlineCard().get_visible());
+
+    // The menu's reload, once the business answers again.
+    TestServer service(tlsFile("server.pem"), tlsFile("server-key.pem"), port);
+    service.replies["/"] = {200, "text/html", "<title>Back</title>", {}};
+    web::WebCommands::shared().webView.lock()->reload();
+    ASSERT_TRUE(waitFor([&] { return title() == "Back"; }));
+    ASSERT_TRUE(waitFor([&] { return !screen->state().offline(); }));
+}
+
 TEST_F(WebAppScreenTest, AnActionAskedForDuringTheLoadReachesThePageOnceAfterIt) {
     open(business("/"));
     web::WebCommands::shared().action("talk");

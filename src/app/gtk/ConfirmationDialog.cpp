@@ -14,8 +14,12 @@ ConfirmationDialog::ConfirmationDialog(Gtk::Window* parent, const std::string& t
     set_modal(true);
     set_resizable(false);
     set_title("");
-    if (parent != nullptr)
+    if (parent != nullptr) {
         set_transient_for(*parent);
+        // One of the program's own windows: focus moving into it is not the program losing it.
+        if (auto application = parent->get_application())
+            set_application(application);
+    }
 
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     content->set_margin(20);

@@ -65,8 +65,12 @@ MorningSettingsView::MorningSettingsView(Gtk::Window* parent, MorningSummary& mo
     set_title("");
     set_modal(true);
     set_resizable(false);
-    if (parent != nullptr)
+    if (parent != nullptr) {
         set_transient_for(*parent);
+        // One of the program's own windows: focus moving into it is not the program losing it.
+        if (auto application = parent->get_application())
+            set_application(application);
+    }
 
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 16);
     content->set_margin(inset);

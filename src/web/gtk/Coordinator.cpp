@@ -90,8 +90,9 @@ std::filesystem::path Coordinator::defaultDownloadFolder() {
     return g_get_tmp_dir();
 }
 
-void Coordinator::attachMainView(WebKitWebView* view) {
+void Coordinator::attachMainView(WebKitWebView* view, std::function<void()> reload) {
     mainView_ = view;
+    reloadMain_ = std::move(reload);
     pageLoad_ = std::make_unique<PageLoad>(platform_.queue, parent_.setOffline,
                                            [view] { webkit_web_view_stop_loading(view); });
     connectView(view);
@@ -103,6 +104,7 @@ void Coordinator::detachMainView() {
     g_signal_handlers_disconnect_by_data(mainView_, this);
     std::erase(connectedViews_, mainView_);
     mainView_ = nullptr;
+    reloadMain_ = nullptr;
     pageLoad_.reset();
 }
 
@@ -152,9 +154,8 @@ void Coordinator::connectView(WebKitWebView* view) {
                      }),
                      this);
     g_signal_connect(view, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView* source, WebKitWebProcessTerminationReason, gpointer) {
-                         // However often it happens: the page comes back without the user.
-                         webkit_web_view_reload(source);
+                     G_CALLBACK(+[](WebKitWebView* source, WebKitWebProcessTerminationReason, gpointer self) {
+                         static_cast<Coordinator*>(self)->processEnded(source);
                      }),
                      this);
     g_signal_connect(
@@ -169,6 +170,14 @@ void Coordinator::connectView(WebKitWebView* view) {
             return static_cast<Coordinator*>(self)->fileChooser(source, request);
         }),
         this);
+}
+
+void Coordinator::processEnded(WebKitWebView* view) {
+    // However often it happens: the page comes back without the user.
+    if (isMainView(view) && reloadMain_)
+        reloadMain_();
+    else
+        webkit_web_view_reload(view);
 }
 
 void Coordinator::handOff(std::string address) {
@@ -270,6 +279,11 @@ GtkWidget* Coordinator::createView(WebKitWebView* view, WebKitNavigationAction* 
 GtkWidget* Coordinator::openViewer(WebKitWebView* related) {
     auto* view = configuration_->makeView(related);
     auto viewer = std::make_shared<ViewerWindow>(view, shared_from_this());
+    // One of the program's own windows, like the one whose page opened it.
+    if (auto* opener = windowOf(related)) {
+        if (auto application = opener->get_application())
+            viewer->set_application(application);
+    }
     connectView(view);
     viewer->present();
     viewers_.push_back(viewer);

@@ -55,7 +55,8 @@ public:
     Coordinator& operator=(const Coordinator&) = delete;
 
     // The screen's web view; its page loads drive the offline card and the command bridge.
-    void attachMainView(WebKitWebView* view);
+    // `reload` reloads it the way the screen does (its engine view may have no page to reload).
+    void attachMainView(WebKitWebView* view, std::function<void()> reload);
     // The screen is going away: its view's reports end here. Open viewers keep working.
     void detachMainView();
 
@@ -70,6 +71,7 @@ private:
     bool isMainView(WebKitWebView* view) const { return view != nullptr && view == mainView_; }
     bool isOurView(WebKitWebView* view) const;
     void handOff(std::string address);
+    void processEnded(WebKitWebView* view);
 
     bool decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void decideNavigation(WebKitPolicyDecision* decision, bool newWindow);
@@ -96,6 +98,7 @@ private:
     Options options_;
     DevelopmentTrust trust_;
     WebKitWebView* mainView_ = nullptr;
+    std::function<void()> reloadMain_;
     std::unique_ptr<PageLoad> pageLoad_;
     Downloads downloads_;
     std::set<WebKitDownload*> running_;

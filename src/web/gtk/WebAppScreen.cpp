@@ -15,7 +15,10 @@ WebAppScreen::WebAppScreen(Url url, const Platform& platform, Coordinator::Optio
         {url, Session::shared().weak_from_this(), [this](bool offline) { state_.setOffline(offline); }},
         configuration_, platform, std::move(options));
     webView_ = std::make_shared<WebView>(configuration_->makeView(), url);
-    coordinator_->attachMainView(webView_->view());
+    coordinator_->attachMainView(webView_->view(), [view = std::weak_ptr<WebView>(webView_)] {
+        if (auto shown = view.lock())
+            shown->reload();
+    });
     auto& commands = WebCommands::shared();
     commands.webView = webView_;
     commands.pageReady = false;

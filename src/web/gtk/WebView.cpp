@@ -42,7 +42,12 @@ void WebView::evaluate(const std::string& script) {
 }
 
 void WebView::reload() {
-    webkit_web_view_reload(view_);
+    // The engine reloads a view that never showed a page as about:blank, which would pass for the
+    // business loading: without a page, the business address is loaded anew.
+    if (committed_)
+        webkit_web_view_reload(view_);
+    else
+        loadAddress();
 }
 
 } // namespace halvio::web::gtk
