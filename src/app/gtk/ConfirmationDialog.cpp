@@ -1,5 +1,7 @@
 #include "app/gtk/ConfirmationDialog.h"
 
+#include "app/gtk/DialogWindow.h"
+
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollerkey.h>
@@ -11,15 +13,7 @@ ConfirmationDialog::ConfirmationDialog(Gtk::Window* parent, const std::string& t
                                        const std::string& message, std::vector<Choice> choices)
     : choices_(std::move(choices)) {
     add_css_class("confirmation");
-    set_modal(true);
-    set_resizable(false);
-    set_title("");
-    if (parent != nullptr) {
-        set_transient_for(*parent);
-        // One of the program's own windows: focus moving into it is not the program losing it.
-        if (auto application = parent->get_application())
-            set_application(application);
-    }
+    makeDialogOf(*this, parent);
 
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     content->set_margin(20);

@@ -1,5 +1,6 @@
 #include "notifications/gtk/MorningSettingsView.h"
 
+#include "app/gtk/DialogWindow.h"
 #include "app/gtk/Styles.h"
 #include "async/Spawn.h"
 #include "notifications/MorningSettings.h"
@@ -62,15 +63,7 @@ MorningSettingsView::MorningSettingsView(Gtk::Window* parent, MorningSummary& mo
     app::gtk::installStyles();
     add_css_class("morning-settings");
     // The title is the first row of the content, and names the dialog for screen readers.
-    set_title("");
-    set_modal(true);
-    set_resizable(false);
-    if (parent != nullptr) {
-        set_transient_for(*parent);
-        // One of the program's own windows: focus moving into it is not the program losing it.
-        if (auto application = parent->get_application())
-            set_application(application);
-    }
+    app::gtk::makeDialogOf(*this, parent);
 
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 16);
     content->set_margin(inset);

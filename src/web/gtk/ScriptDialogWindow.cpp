@@ -1,5 +1,7 @@
 #include "web/gtk/ScriptDialogWindow.h"
 
+#include "app/gtk/DialogWindow.h"
+
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -17,15 +19,7 @@ void ScriptDialogWindow::show(Gtk::Window* parent, const ScriptDialogLayout& lay
 ScriptDialogWindow::ScriptDialogWindow(Gtk::Window* parent, const ScriptDialogLayout& layout, Answer answer)
     : answer_(std::move(answer)) {
     add_css_class("script-dialog");
-    set_modal(true);
-    set_resizable(false);
-    set_title("");
-    if (parent != nullptr) {
-        set_transient_for(*parent);
-        // One of the program's own windows: focus moving into it is not the program losing it.
-        if (auto application = parent->get_application())
-            set_application(application);
-    }
+    app::gtk::makeDialogOf(*this, parent);
 
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     content->set_margin(20);
