@@ -50,9 +50,16 @@ DesktopNotification desktopNotificationFor(const NotificationContent& content, b
     const std::string subtitle = validText(content.subtitle);
     const std::string body = validText(content.body);
     if (bodyMarkup) {
-        notification.body = subtitle.empty() ? escaped(body) : "<b>" + escaped(subtitle) + "</b>";
-        if (!subtitle.empty() && !body.empty())
-            notification.body += "\n" + escaped(body);
+        // Appended piece by piece: g++ 12 at -O3 takes a literal joined to a temporary string for
+        // overlapping copies (a false -Wrestrict).
+        if (!subtitle.empty()) {
+            notification.body = "<b>";
+            notification.body += escaped(subtitle);
+            notification.body += "</b>";
+            if (!body.empty())
+                notification.body += "\n";
+        }
+        notification.body += escaped(body);
     } else {
         notification.body = subtitle.empty() ? body : body.empty() ? subtitle : subtitle + "\n" + body;
     }

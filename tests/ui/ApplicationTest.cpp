@@ -10,11 +10,13 @@
 #include "platform/linux/LibsecretStore.h"
 #include "session/Session.h"
 #include "signin/gtk/SignInView.h"
+#include "support/Files.h"
 #include "support/WebTesting.h"
 #include "web/WebCommands.h"
 #include "web/gtk/WebAppScreen.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <gio/gio.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,8 +42,7 @@ void startKeyringWith(const std::string& link) {
 
 // Launches the built program again, as the desktop does for a link the user opens, and waits
 // for it to hand over and end; meanwhile this program (the first instance) answers it.
-void launchAgain(const std::string& argument) {
-    const char* argv[] = {HALVIO_PROGRAM_PATH, argument.empty() ? nullptr : argument.c_str(), nullptr};
+void runAndWait(const char* const* argv) {
     GError* error = nullptr;
     GSubprocess* second = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDERR_SILENCE, &error);
     ASSERT_NE(second, nullptr) << error->message;
@@ -50,8 +51,13 @@ void launchAgain(const std::string& argument) {
         second, nullptr, +[](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; },
         &ended);
     ASSERT_TRUE(waitFor([&] { return ended; }));
-    EXPECT_TRUE(g_subprocess_get_if_exited(second) && g_subprocess_get_exit_status(second) == 0);
+    EXPECT_TRUE(g_subprocess_get_if_exited(second) && g_subprocess_get_exit_status(second) == 0) << argv[0];
     g_object_unref(second);
+}
+
+void launchAgain(const std::string& argument) {
+    const char* argv[] = {HALVIO_PROGRAM_PATH, argument.empty() ? nullptr : argument.c_str(), nullptr};
+    runAndWait(argv);
 }
 
 // Types keys into the focused window as the user would.
@@ -197,6 +203,26 @@ TEST_F(ApplicationTest, AHandedInLinkForAnotherBusinessAsksBeforeSwitching) {
         return screen != nullptr && screen->state().url().text() == beta;
     }));
     EXPECT_EQ(LibsecretStore().lookup(build::keychainService, Session::credentialAccount), beta);
+}
+
+TEST_F(ApplicationTest, AHalvioAddressOpenedOnTheDesktopReachesTheRunningProgram) {
+    ASSERT_NO_FATAL_FAILURE(showBusiness(acme));
+    // The program's own desktop entry, as installed, handles halvio:// addresses on this desktop.
+    const std::filesystem::path entry = HALVIO_DESKTOP_FILE;
+    const auto applications = std::filesystem::path(g_get_user_data_dir()) / "applications";
+    std::filesystem::create_directories(applications);
+    std::filesystem::copy_file(entry, applications / entry.filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+    writeFile(std::filesystem::path(g_get_user_config_dir()) / "mimeapps.list",
+              "[Default Applications]\nx-scheme-handler/halvio=" + entry.filename().string() + "\n");
+
+    const std::string address = handOff(beta);
+    const char* argv[] = {"gio", "open", address.c_str(), nullptr};
+    runAndWait(argv);
+    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
+    findButton(*root().switchConfirmation(), "Stay")->activate();
+    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
+    EXPECT_EQ(application->get_windows().size(), 1u);
 }
 
 TEST_F(ApplicationTest, SignOutAsksFirstAndThenReturnsToTheSignInScreen) {

@@ -1,0 +1,38 @@
+# How the program shows up on the desktop: its launcher entry (also the handler of halvio://
+# addresses), its icon, its AppStream description; and the Debian package of it all.
+include(GNUInstallDirs)
+
+set(HALVIO_DESKTOP_FILE ${HALVIO_APP_ID}.desktop)
+set(HALVIO_METAINFO_FILE ${HALVIO_APP_ID}.metainfo.xml)
+
+# Installed: found on the PATH.
+set(HALVIO_PROGRAM_EXEC halvio)
+configure_file(${PROJECT_SOURCE_DIR}/data/halvio.desktop.in ${PROJECT_BINARY_DIR}/install/${HALVIO_DESKTOP_FILE} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/data/halvio.metainfo.xml.in ${PROJECT_BINARY_DIR}/install/${HALVIO_METAINFO_FILE}
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/install/${HALVIO_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_BINARY_DIR}/install/${HALVIO_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/data/icons/halvio.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${HALVIO_APP_ID}.svg)
+
+# The same entry for the program in the build tree, for the tests' own desktop.
+set(HALVIO_PROGRAM_EXEC "$<TARGET_FILE:halvio>")
+configure_file(${PROJECT_SOURCE_DIR}/data/halvio.desktop.in ${PROJECT_BINARY_DIR}/build-tree.desktop.in @ONLY)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/build-tree/${HALVIO_DESKTOP_FILE}
+     INPUT ${PROJECT_BINARY_DIR}/build-tree.desktop.in)
+set(HALVIO_BUILD_TREE_DESKTOP_FILE ${PROJECT_BINARY_DIR}/build-tree/${HALVIO_DESKTOP_FILE})
+
+# `cpack -G DEB` in a Release build configured with -DCMAKE_INSTALL_PREFIX=/usr (scripts/package).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME halvio)
+set(CPACK_PACKAGE_VENDOR Halvio)
+set(CPACK_PACKAGE_CONTACT "Halvio <support@${HALVIO_SERVICE_DOMAIN}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Your business's web app, reminders and morning summary on the desktop")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# Libraries the programs link, found by dpkg-shlibdeps; the keyring and the bus are services.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus-user-session | dbus-x11")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, xdg-utils")
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Checks the program's desktop files as the desktop's own tools read them, and that installing
+# puts every file where desktops look: validate.sh BUILD_FOLDER APPLICATION_ID
+set -eu
+build=$1
+id=$2
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/halvio-install.XXXXXX")
+trap 'rm -rf "$prefix"' EXIT INT TERM
+
+desktop-file-validate "$build/install/$id.desktop" "$build/build-tree/$id.desktop"
+desktop-file-validate "$build/src/notifier/install/$id.Notifier.desktop"
+appstreamcli validate --no-net --explain "$build/install/$id.metainfo.xml"
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+status=0
+for file in bin/halvio libexec/halvio-notifier \
+    "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
+    "share/icons/hicolor/scalable/apps/$id.svg" "share/dbus-1/services/$id.Notifier.service" \
+    "etc/xdg/autostart/$id.Notifier.desktop"; do
+    if [ ! -e "$prefix/$file" ]; then
+        echo "not installed: $file" >&2
+        status=1
+    fi
+done
+grep -q "^Exec=halvio %u$" "$prefix/share/applications/$id.desktop" || { echo "Exec line" >&2; status=1; }
+exit "$status"
