@@ -60,10 +60,14 @@ TEST_F(AppDelegateTest, EveryHalfHourBothAreRefreshedMorningFirst) {
 TEST_F(AppDelegateTest, FiringsDoNotWaitForSlowRefreshes) {
     // Each fetch takes longer than the timer's interval.
     fakes.http->setLatency(2000s);
-    halvio::app::AppDelegate delegate(halvio::Platform::current());
-    delegate.launched();
-    fakes.loop->advance(3600s);
-    EXPECT_THAT(fetched(), ElementsAre("morning@1800", "morning@3600"));
+    {
+        halvio::app::AppDelegate delegate(halvio::Platform::current());
+        delegate.launched();
+        fakes.loop->advance(3600s);
+        EXPECT_THAT(fetched(), ElementsAre("morning@1800", "morning@3600"));
+    }
+    // The refreshes still under way run to their end.
+    fakes.loop->runAll();
 }
 
 TEST_F(AppDelegateTest, AGoneDelegateNeitherListensNorFires) {
