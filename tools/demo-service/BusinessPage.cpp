@@ -42,7 +42,7 @@ window.halvioAppAction = function (action) {
 };
 function quotePopup() {
   const html = '<!doctype html><title>Quote</title><h1>Quote ' + document.body.dataset.business + '</h1>' +
-      '<p>Boiler service: $180.00</p><p>Parts: $42.50</p><p><b>Total: $222.50</b></p>';
+      '<p>Boiler service: $180.00</p><p>Materials: $42.50</p><p><b>Total: $222.50</b></p>';
   window.open(URL.createObjectURL(new Blob([html], {type: 'text/html'})), '_blank');
 }
 function ask(kind) {

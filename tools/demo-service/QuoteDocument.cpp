@@ -12,7 +12,7 @@ std::string QuoteDocument::pdf(const Business& business) {
         name += (c >= 32 && c < 127 && c != '(' && c != ')' && c != '\\') ? c : '?';
     const std::string text =
         "BT /F1 20 Tf 72 720 Td (Quote from " + name +
-        ") Tj 0 -32 Td /F1 13 Tf (Boiler service 180.00   Parts 42.50   Total 222.50) Tj ET";
+        ") Tj 0 -32 Td /F1 13 Tf (Boiler service 180.00   Materials 42.50   Total 222.50) Tj ET";
     const std::vector<std::string> objects{
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
