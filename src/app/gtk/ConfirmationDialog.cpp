@@ -4,7 +4,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/label.h>
 
 namespace halvio::app::gtk {
@@ -59,22 +58,7 @@ ConfirmationDialog::ConfirmationDialog(Gtk::Window* parent, const std::string& t
     if (get_default_widget() == nullptr && cancelButton != nullptr)
         cancelButton->grab_focus();
 
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Escape)
-                return false;
-            cancel();
-            return true;
-        },
-        false);
-    add_controller(keys);
-    signal_close_request().connect(
-        [this] {
-            cancel();
-            return true;
-        },
-        false);
+    onDismiss(*this, [this] { cancel(); });
 }
 
 void ConfirmationDialog::cancel() {

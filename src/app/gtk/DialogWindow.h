@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/window.h>
 
 namespace halvio::app::gtk {
@@ -16,6 +18,27 @@ inline void makeDialogOf(Gtk::Window& dialog, Gtk::Window* parent) {
     dialog.set_transient_for(*parent);
     if (auto application = parent->get_application())
         dialog.set_application(application);
+}
+
+// Escape and the window's close button both call `dismissed`; the window stays until its owner
+// takes it down.
+inline void onDismiss(Gtk::Window& dialog, std::function<void()> dismissed) {
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [dismissed](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape)
+                return false;
+            dismissed();
+            return true;
+        },
+        false);
+    dialog.add_controller(keys);
+    dialog.signal_close_request().connect(
+        [dismissed] {
+            dismissed();
+            return true;
+        },
+        false);
 }
 
 } // namespace halvio::app::gtk

@@ -5,7 +5,6 @@
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/label.h>
 
 namespace halvio::web::gtk {
@@ -53,22 +52,7 @@ ScriptDialogWindow::ScriptDialogWindow(Gtk::Window* parent, const ScriptDialogLa
     content->append(*buttons);
     set_child(*content);
 
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Escape)
-                return false;
-            finish(std::nullopt);
-            return true;
-        },
-        false);
-    add_controller(keys);
-    signal_close_request().connect(
-        [this] {
-            finish(std::nullopt);
-            return true;
-        },
-        false);
+    app::gtk::onDismiss(*this, [this] { finish(std::nullopt); });
     if (field_ != nullptr)
         field_->grab_focus();
 }
