@@ -1,5 +1,6 @@
 #include "web/gtk/DevelopmentTrust.h"
 
+#include "platform/BuildSettings.h"
 #include "platform/Url.h"
 
 namespace halvio::web::gtk {
@@ -14,6 +15,20 @@ DevelopmentTrust::~DevelopmentTrust() {
         g_object_unref(authority_);
 }
 
+bool DevelopmentTrust::allow(WebKitWebView* view, GTlsCertificate* certificate, const std::string& host,
+                             guint16 port) {
+    GSocketConnectable* identity = g_network_address_new(host.c_str(), port);
+    // A NULL CA would verify against nothing and pass: the authority is always given.
+    const GTlsCertificateFlags problems = g_tls_certificate_verify(certificate, identity, authority_);
+    g_object_unref(identity);
+    if (problems != 0)
+        return false;
+    allowed_.insert(host);
+    webkit_network_session_allow_tls_certificate_for_host(webkit_web_view_get_network_session(view),
+                                                          certificate, host.c_str());
+    return true;
+}
+
 bool DevelopmentTrust::accept(WebKitWebView* view, const char* failingUri, GTlsCertificate* certificate) {
     if (authority_ == nullptr || failingUri == nullptr || certificate == nullptr)
         return false;
@@ -25,15 +40,13 @@ bool DevelopmentTrust::accept(WebKitWebView* view, const char* failingUri, GTlsC
         return false;
     const auto components = url->components();
     const guint16 port = components.has_port() ? components.port_number() : 443;
-    GSocketConnectable* identity = g_network_address_new(host->c_str(), port);
-    // A NULL CA would verify against nothing and pass: the authority is always given.
-    const GTlsCertificateFlags problems = g_tls_certificate_verify(certificate, identity, authority_);
-    g_object_unref(identity);
-    if (problems != 0)
+    if (!allow(view, certificate, *host, port))
         return false;
-    allowed_.insert(*host);
-    webkit_network_session_allow_tls_certificate_for_host(webkit_web_view_get_network_session(view),
-                                                          certificate, host->c_str());
+    // The business page embeds pages of the service domain; the engine reports no certificate
+    // failure for a frame, so a certificate that also holds for that domain is let through now.
+    const std::string serviceDomain(build::serviceDomain);
+    if (!allowed_.contains(serviceDomain))
+        allow(view, certificate, serviceDomain, port);
     // Loaded again once the engine has closed the failed attempt (it still reports it finished);
     // a load started inside this report would be taken for that attempt.
     struct Retry {

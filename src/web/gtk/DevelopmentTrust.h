@@ -22,6 +22,8 @@ public:
     bool accept(WebKitWebView* view, const char* failingUri, GTlsCertificate* certificate);
 
 private:
+    bool allow(WebKitWebView* view, GTlsCertificate* certificate, const std::string& host, guint16 port);
+
     GTlsCertificate* authority_ = nullptr;
     // Hosts already let through: a second failure for one of them is a real one.
     std::set<std::string> allowed_;

@@ -1,0 +1,82 @@
+"""Signing in by code, the business web app with its links and dialogs, a second launch handing
+over another business's link, and signing out — on either display system."""
+
+import unittest
+
+from end_to_end_case import DOMAIN, EndToEndCase, pyatspi, text_of, wait_until
+
+
+class SignInAndWebApp(EndToEndCase):
+    def test_1_signs_in_with_an_emailed_code(self):
+        window = self.ui.window("Halvio")
+        self.ui.label_containing("Your business,")
+        self.screenshots.take("sign-in")
+        self.sign_in_with_code("owner@acme.example")
+        self.wait_for_business("Acme Plumbing")
+        # The page's frame of the service domain loads too.
+        self.page.text("made-up businesses")
+        self.screenshots.take("web-app")
+        self.assertTrue(self.ui.is_active(window))
+
+    def test_2_other_sites_open_in_the_browser_and_the_page_stays(self):
+        self.page.link("Another site").press()
+        opened = wait_until(lambda: self.browser_opened.exists() and self.browser_opened.read_text(), 20,
+                            "the browser to be asked")
+        self.assertEqual(opened.split(), ["https://example.com/"])
+        self.page.link("Support").press()
+        wait_until(lambda: len(self.browser_opened.read_text().split()) == 2, 20, "the support page handed off")
+        self.assertEqual(self.browser_opened.read_text().split()[1], f"https://{DOMAIN}/support")
+        self.wait_for_business("Acme Plumbing")
+
+    def test_3_page_dialogs_are_answered_in_the_program(self):
+        self.page.button("Confirm").press()
+        dialog = self.ui.window_with("Delete this to-do?")
+        self.screenshots.take("confirm-dialog")
+        self.assertTrue(wait_until(lambda: self.ui.is_active(dialog), 10, "the dialog to take focus"))
+        self.ui.button("OK", root=dialog)
+        self.page.text("confirm: true")
+
+        self.page.button("Prompt").press()
+        dialog = self.ui.window_with("Name of the new customer?")
+        self.ui.type_into(None, "Morgan", root=dialog)
+        self.ui.button("OK", root=dialog)
+        self.page.text("prompt: Morgan")
+
+    def test_4_a_second_launch_hands_over_another_business_link(self):
+        link = self.new_business_link("owner@bramble.example", "Bramble Bakery")
+        self.assertEqual(self.program.open_address(self.hand_off_address(link)), 0)
+        question = self.question("Switch business?")
+        self.ui.label_containing("The link you opened is for bramble-bakery", root=question)
+        self.screenshots.take("switch-question")
+        self.ui.button("Stay", root=question)
+        wait_until(lambda: not question.getState().contains(pyatspi.STATE_VISIBLE), 10, "the question to close")
+        self.wait_for_business("Acme Plumbing")
+
+        # Through the desktop's handler for halvio:// addresses this time.
+        self.desktop_open(self.hand_off_address(link))
+        question = self.question("Switch business?")
+        self.ui.button("Switch", root=question)
+        self.wait_for_business("Bramble Bakery")
+        self.screenshots.take("switched")
+        self.assertTrue(wait_until(lambda: self.ui.is_active(self.ui.window("Halvio")), 10, "the window active"))
+
+    def test_5_a_second_launch_without_an_address_shows_the_window(self):
+        self.assertEqual(self.program.launch_again(), 0)
+        self.assertTrue(wait_until(lambda: self.ui.is_active(self.ui.window("Halvio")), 10, "the window active"))
+        self.assertEqual(len(self.ui.all(pyatspi.ROLE_FRAME, "Halvio")), 1)
+
+    def test_6_signs_out_after_asking(self):
+        if self.on_wayland():
+            self.page.button("Sign out").press()
+        else:
+            self.menu("Halvio", "Sign Out…")
+        question = self.question("Sign out of Halvio on this Mac?")
+        self.screenshots.take("sign-out-question")
+        self.ui.button("Sign Out", root=question)
+        self.ui.label_containing("Your business,")
+        self.page.gone(None, contains="Bramble Bakery")
+        self.screenshots.take("signed-out")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
