@@ -86,7 +86,7 @@ class DemoService:
     def post(self, path, body):
         return post_json(self.domain, self.port, path, body, self.ca_file)
 
-    def businesses(self):
+    def businesses_text(self):
         path = self.state_dir / "businesses.json"
-        return json.loads(path.read_text()) if path.exists() else None
+        return path.read_text() if path.exists() else ""
 

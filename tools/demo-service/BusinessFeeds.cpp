@@ -2,6 +2,7 @@
 
 #include "DayPlan.h"
 
+#include <algorithm>
 #include <glib.h>
 #include <string>
 
@@ -98,6 +99,11 @@ nlohmann::json BusinessFeeds::reminders(const Business& business, GDateTime* now
     g_date_time_unref(ahead);
     g_date_time_unref(here);
     g_date_time_unref(local);
+    // In time order, as the hosted feed lists them: a program keeping only the first ones keeps
+    // the soonest.
+    std::stable_sort(items.begin(), items.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
+        return a.at("at").get<std::string>() < b.at("at").get<std::string>();
+    });
     return {{"timezone", business.timezone}, {"items", items}};
 }
 
