@@ -161,7 +161,26 @@ DemoService::Reply DemoService::onServiceDomain(SoupServerMessage* message, std:
         return {200, htmlType, ServicePages::support(), {}};
     if (path == "/privacy")
         return {200, htmlType, ServicePages::privacy(), {}};
+    if (path.starts_with("/screenshots/"))
+        return screenshot(path.substr(std::string_view("/screenshots/").size()));
     return {};
+}
+
+// The pictures the program's AppStream description names, from the source tree.
+DemoService::Reply DemoService::screenshot(std::string_view name) {
+    const bool plainName = name.ends_with(".png") && name.size() > 4 &&
+                           name.find_first_not_of("abcdefghijklmnopqrstuvwxyz-.") == std::string_view::npos &&
+                           name.find("..") == std::string_view::npos;
+    if (!plainName)
+        return {};
+    gchar* contents = nullptr;
+    gsize length = 0;
+    const std::string file = std::string(HALVIO_DEMO_SCREENSHOTS_DIR "/") + std::string(name);
+    if (!g_file_get_contents(file.c_str(), &contents, &length, nullptr))
+        return {};
+    Reply reply{200, "image/png", std::string(contents, length), {}};
+    g_free(contents);
+    return reply;
 }
 
 DemoService::Reply DemoService::onBusinessHost(SoupServerMessage* message, std::string_view subdomain,

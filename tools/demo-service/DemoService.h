@@ -44,6 +44,7 @@ private:
     };
     struct Delayed;
 
+    static Reply screenshot(std::string_view name);
     static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
                        gpointer self);
     static gboolean sendDelayed(gpointer data);
