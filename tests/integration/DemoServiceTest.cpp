@@ -8,8 +8,8 @@
 #include "session/SignInLink.h"
 #include "signin/SignUpClient.h"
 #include "support/RealLoop.h"
+#include "support/ToPort.h"
 
-#include <boost/url/url.hpp>
 #include <filesystem>
 #include <fstream>
 #include <gio/gio.h>
@@ -30,27 +30,11 @@ using halvio::Url;
 using halvio::async::Task;
 using halvio::build::serviceDomain;
 using halvio::testing::iterateUntil;
+using halvio::testing::ToPort;
 
 namespace {
 
 const std::string acmeOwner = "owner@acme.example";
-
-// The program's addresses carry no port; this sends them to the port the service took.
-class ToPort final : public halvio::HttpClient {
-public:
-    ToPort(halvio::HttpClient& inner, guint16 port) : inner_(inner), port_(port) {}
-    Task<HttpResult> send(HttpRequest request) override {
-        boost::urls::url address(request.url);
-        if (!address.has_port())
-            address.set_port_number(port_);
-        request.url = std::string(address.buffer());
-        co_return co_await inner_.send(std::move(request));
-    }
-
-private:
-    halvio::HttpClient& inner_;
-    guint16 port_;
-};
 
 class DemoServiceTest : public ::testing::Test {
 protected:

@@ -3,8 +3,11 @@
 #include "support/Files.h"
 #include "support/StderrCapture.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,8 +17,11 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sched.h>
 #include <set>
 #include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -217,7 +223,7 @@ TEST_F(KeyFileDefaultsTest, BytesAndIntegersRoundTripExactly) {
 TEST_F(KeyFileDefaultsTest, KeysGKeyFileCannotHoldAsTheyAreStillRoundTrip) {
     const std::vector<std::string> keys = {
         " padded ", "a=b",        "a%3Db",      "x[de]", "#comment",  "line\nbreak", "semi;colon",
-        "grüße",    "\xff\x00z"s, "UPPER.case", "100%",  "[Integer]", "tab\tkey",
+        "grüße",    "\xff\x00z"s, "UPPER.case", "100%",  "[Integer]", "tab\tkey",    "Encoding",
     };
     {
         KeyFileDefaults defaults(path_);
@@ -364,6 +370,106 @@ TEST_F(KeyFileDefaultsTest, WritesReplaceTheFileWhole) {
     EXPECT_EQ(rawValue(file, "Integer", "morning.hour"), "7");
     EXPECT_EQ(permissions(path_), 0600u);
 }
+
+// Where the settings file cannot grow: a file size limit (writes fail with EFBIG) or a small
+// disk filled up (ENOSPC).
+enum class NoRoom { FileSizeLimit, FullDisk };
+
+void PrintTo(NoRoom room, std::ostream* out) {
+    *out << (room == NoRoom::FileSizeLimit ? "FileSizeLimit" : "FullDisk");
+}
+
+class KeyFileDefaultsWithoutRoom : public KeyFileDefaultsTest, public ::testing::WithParamInterface<NoRoom> {
+protected:
+    void SetUp() override {
+        KeyFileDefaultsTest::SetUp();
+        if (HasFatalFailure() || GetParam() != NoRoom::FullDisk)
+            return;
+        // A 64 kB disk of our own, in a mount namespace of our own so nobody else sees it.
+        if (unshare(CLONE_NEWNS) != 0)
+            GTEST_SKIP() << "no mount namespace: " << std::strerror(errno);
+        ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+        disk_ = scratch_ / "disk";
+        fs::create_directories(disk_);
+        ASSERT_EQ(mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+        folder_ = disk_ / "halvio";
+        path_ = folder_ / "defaults.ini";
+    }
+    void TearDown() override {
+        if (!disk_.empty())
+            umount2(disk_.c_str(), MNT_DETACH);
+        KeyFileDefaultsTest::TearDown();
+    }
+
+    void takeTheRoom() {
+        if (GetParam() == NoRoom::FileSizeLimit) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_), 0);
+            rlimit small = saved_;
+            small.rlim_cur = 4096;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            return;
+        }
+        std::FILE* filler = std::fopen((disk_ / "filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+    }
+
+    void giveTheRoomBack() {
+        if (GetParam() == NoRoom::FileSizeLimit) {
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved_), 0);
+            std::signal(SIGXFSZ, SIG_DFL);
+        } else {
+            fs::remove(disk_ / "filler");
+        }
+    }
+
+private:
+    fs::path disk_;
+    rlimit saved_{};
+};
+
+TEST_P(KeyFileDefaultsWithoutRoom, AFailedWriteKeepsTheOldFileWholeAndTheValueForTheNextOne) {
+    KeyFileDefaults defaults(path_);
+    defaults.setInteger("morning.hour", 7);
+    defaults.setBytes("morning.cache", R"({"days":[]})");
+    const std::string before = readFile(path_);
+    ASSERT_TRUE(parse(path_));
+    const std::string cache(20000, 'r');
+
+    takeTheRoom();
+    if (HasFatalFailure())
+        return;
+    defaults.setBytes("reminders.cache", cache);
+    const std::string during = readFile(path_);
+    const auto leftOver = entries(folder_);
+    const KeyFileDefaults reopened(path_);
+    giveTheRoomBack();
+
+    EXPECT_EQ(during, before) << "the old file, whole";
+    EXPECT_EQ(leftOver, std::set<std::string>{"defaults.ini"}) << "no half-written file beside it";
+    EXPECT_EQ(reopened.integer("morning.hour"), 7);
+    EXPECT_EQ(reopened.bytes("reminders.cache"), std::nullopt);
+    EXPECT_EQ(defaults.bytes("reminders.cache"), cache) << "kept for this run";
+
+    // The next write that fits also saves what the failed one could not.
+    defaults.setBoolean("morning.enabled", true);
+    KeyFileDefaults later(path_);
+    EXPECT_EQ(later.bytes("reminders.cache"), cache);
+    EXPECT_EQ(later.bytes("morning.cache"), R"({"days":[]})");
+    EXPECT_EQ(later.integer("morning.hour"), 7);
+    EXPECT_EQ(later.boolean("morning.enabled"), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyFileDefaults, KeyFileDefaultsWithoutRoom,
+                         ::testing::Values(NoRoom::FileSizeLimit, NoRoom::FullDisk), [](const auto& tested) {
+                             return std::string(tested.param == NoRoom::FileSizeLimit ? "FileSizeLimit"
+                                                                                      : "FullDisk");
+                         });
 
 } // namespace
 } // namespace halvio

@@ -168,14 +168,19 @@ class LibsecretStoreWithKeyring : public LibsecretStoreTest {
 protected:
     void SetUp() override {
         LibsecretStoreTest::SetUp();
+        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        ASSERT_NE(bus_, nullptr);
+        restartDaemon();
+    }
+
+    // Starts the daemon with the login keyring unlocked (password "test"), made on first start.
+    void restartDaemon() {
         FILE* daemon = popen("gnome-keyring-daemon --unlock --components=secrets", "w");
         ASSERT_NE(daemon, nullptr);
         std::fputs("test", daemon);
         // Returns once the daemon has forked into the background and is ready.
         ASSERT_EQ(pclose(daemon), 0);
 
-        bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        ASSERT_NE(bus_, nullptr);
         // Until the daemon owns the name, a client would make the bus start a second one.
         const auto deadline = steady_clock::now() + 10s;
         while (!nameHasOwner(bus_, "org.freedesktop.secrets") && steady_clock::now() < deadline) {
@@ -195,6 +200,7 @@ protected:
     }
 
     pid_t daemonPid() const { return daemonPid_; }
+    GDBusConnection* bus() const { return bus_; }
 
 private:
     GDBusConnection* bus_ = nullptr;
@@ -363,6 +369,111 @@ TEST_F(LibsecretStoreWithLockedKeyring, StopsWaitingWhenTheKeyringLeavesTheBus) 
     EXPECT_LT(time, 10s);
 }
 
+TEST_F(LibsecretStoreWithLockedKeyring, GivingUpOnAnUnansweredUnlockPromptLosesNothing) {
+    LibsecretStore store{limit};
+    const pid_t keyring = daemonPid();
+    // Nobody answers while the calls wait; someone does after they have all given up.
+    constexpr milliseconds answeredAfter{2000};
+    gcr_mock_prompter_set_delay_msec(static_cast<guint>(answeredAfter.count()));
+    gcr_mock_prompter_expect_password_ok("test", nullptr);
+
+    std::optional<std::string> found{"unset"};
+    const milliseconds lookupTime = timeOf([&] { found = store.lookup(kService, "ada"); });
+    EXPECT_EQ(found, std::nullopt);
+    EXPECT_GE(lookupTime, limit - 10ms) << "the lookup waited on the prompt";
+    EXPECT_LT(lookupTime, limit + 200ms);
+
+    // The prompt is still open: no call asks for a second one behind it.
+    found = "unset";
+    const milliseconds againTime = timeOf([&] { found = store.lookup(kService, "ada"); });
+    bool added = true;
+    const milliseconds addTime = timeOf([&] { added = store.add(kService, "ada", kLabel, "other-token"); });
+    bool removed = true;
+    const milliseconds removeTime = timeOf([&] { removed = store.remove(kService, "ada"); });
+    EXPECT_EQ(found, std::nullopt);
+    EXPECT_FALSE(added);
+    EXPECT_FALSE(removed);
+    for (const milliseconds time : {againTime, addTime}) {
+        EXPECT_LT(time, limit / 2);
+    }
+    EXPECT_LT(removeTime, limit + 200ms);
+
+    // Answered at last: the keyring, still the same daemon, opens with the sign-in as it was.
+    store.waitForUnlockOnNextLookup();
+    EXPECT_EQ(store.lookup(kService, "ada"), "ada-token");
+    EXPECT_EQ(store.lookup(kService, "ada"), "ada-token");
+    EXPECT_EQ(ownerPid(bus(), "org.freedesktop.secrets"), keyring) << "the keyring daemon survived";
+}
+
+// True once `pid` has exited (a zombie counts: it holds nothing any more).
+bool gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    for (int i = 0; i < 3 && stat >> field; ++i) {
+    }
+    return !stat || field == "Z";
+}
+
+// Signed in, then the keyring daemon dies and comes back unlocked. Meanwhile the bus may start
+// another in its place, whose login keyring is locked and whose prompt cannot be shown.
+class LibsecretStoreAfterTheKeyringDied : public LibsecretStoreWithKeyring,
+                                          public ::testing::WithParamInterface<bool> {
+protected:
+    static constexpr milliseconds limit{1000};
+    static constexpr std::string_view link = "https://acme.halvio.localhost/?key=abcdefghijklmnop";
+
+    // Kills whatever holds the service's name and waits until it is gone.
+    void killKeyring(int signal) {
+        const pid_t owner = ownerPid(bus(), "org.freedesktop.secrets");
+        ASSERT_GT(owner, 0);
+        ASSERT_EQ(kill(owner, signal), 0);
+        const auto deadline = steady_clock::now() + 10s;
+        while ((nameHasOwner(bus(), "org.freedesktop.secrets") || !gone(owner)) &&
+               steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_FALSE(nameHasOwner(bus(), "org.freedesktop.secrets"));
+    }
+};
+
+TEST_P(LibsecretStoreAfterTheKeyringDied, CallsFailPlainlyUntilItIsBackThenTheSignInReadsAgain) {
+    const bool callsWhileGone = GetParam();
+    LibsecretStore store{limit};
+    ASSERT_TRUE(store.add(kService, "signin-link", kLabel, link));
+    ASSERT_EQ(store.lookup(kService, "signin-link"), link);
+
+    killKeyring(SIGKILL);
+    if (callsWhileGone) {
+        std::optional<std::string> found{"unset"};
+        const milliseconds lookupTime = timeOf([&] { found = store.lookup(kService, "signin-link"); });
+        bool added = true;
+        const milliseconds addTime =
+            timeOf([&] { added = store.add(kService, "signin-link", kLabel, "other"); });
+        bool removed = true;
+        const milliseconds removeTime = timeOf([&] { removed = store.remove(kService, "signin-link"); });
+        EXPECT_EQ(found, std::nullopt);
+        EXPECT_FALSE(added);
+        EXPECT_FALSE(removed);
+        for (const milliseconds time : {lookupTime, addTime, removeTime}) {
+            EXPECT_LE(time, limit + 500ms);
+        }
+        // The one the bus started in its place.
+        if (nameHasOwner(bus(), "org.freedesktop.secrets")) {
+            killKeyring(SIGTERM);
+        }
+    }
+    restartDaemon();
+
+    // The keyring on disk was never touched: the same store reads the sign-in at the first try.
+    EXPECT_EQ(store.lookup(kService, "signin-link"), link);
+    EXPECT_TRUE(store.add(kService, "signin-link", kLabel, link));
+}
+
+INSTANTIATE_TEST_SUITE_P(LibsecretStore, LibsecretStoreAfterTheKeyringDied, ::testing::Bool(),
+                         [](const auto& tested) {
+                             return std::string(tested.param ? "CalledWhileGone" : "NotCalledWhileGone");
+                         });
+
 // Without a keyring every operation fails at once: the caller treats that as "not signed in".
 class LibsecretStoreWithoutKeyring : public LibsecretStoreTest {
 protected:
@@ -519,7 +630,7 @@ TEST_F(LibsecretStoreStalled, GivesUpOnAKeyringPromptNobodyAnswers) {
     EXPECT_GE(addTime, limit - 10ms);
     EXPECT_LT(addTime, 3s);
 
-    // The keyring confirms the dismissed prompt later; the store must take that in its stride.
+    // The prompt the store gave up on may still end later; the store must take that in its stride.
     std::this_thread::sleep_for(200ms);
     std::optional<std::string> found{"unset"};
     const milliseconds lookupTime = timeOf([&] { found = store.lookup(kService, "ada"); });

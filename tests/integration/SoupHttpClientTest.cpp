@@ -2,6 +2,7 @@
 
 #include "async/Spawn.h"
 #include "platform/linux/GlibMainQueue.h"
+#include "support/FaultyHttpsServer.h"
 #include "support/RealLoop.h"
 #include "support/TestHttpsServer.h"
 
@@ -10,6 +11,8 @@
 #include <libsoup/soup.h>
 #include <map>
 #include <memory>
+#include <optional>
+#include <random>
 
 using namespace std::chrono_literals;
 using halvio::GlibMainQueue;
@@ -239,6 +242,45 @@ TEST_F(SoupHttpClientTest, TheTimeoutLimitsSilenceNotTheWholeExchange) {
     EXPECT_GE(finished->took, 500ms) << "the whole exchange outlasts the limit";
 }
 
+// Bytes that gzip cannot make smaller.
+std::string noise(std::size_t size) {
+    std::mt19937 random{7};
+    std::string bytes(size, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random() & 0xff);
+    return bytes;
+}
+
+std::string gzip(const std::string& bytes) {
+    GZlibCompressor* compressor = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1);
+    std::string packed(bytes.size() + 4096, '\0');
+    gsize read = 0;
+    gsize written = 0;
+    const GConverterResult result =
+        g_converter_convert(G_CONVERTER(compressor), bytes.data(), bytes.size(), packed.data(), packed.size(),
+                            G_CONVERTER_INPUT_AT_END, &read, &written, nullptr);
+    g_object_unref(compressor);
+    EXPECT_EQ(result, G_CONVERTER_FINISHED);
+    packed.resize(written);
+    return packed;
+}
+
+TEST_F(SoupHttpClientTest, ACompressedReplyComesBackDecodedAndWhole) {
+    // Larger packed than unpacked: the length on the wire is the packed one.
+    const std::string body = noise(64 * 1024);
+    const std::string packed = gzip(body);
+    ASSERT_GT(packed.size(), body.size());
+    server_.replies["/packed"] = {200, "application/octet-stream", packed, {{"Content-Encoding", "gzip"}}};
+
+    auto finished = send(*client_, get(server_.url("/packed")));
+
+    ASSERT_TRUE(finished);
+    const auto* response = std::get_if<HttpResponse>(&finished->result);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_TRUE(response->body == body);
+}
+
 enum class Target {
     SilentListener,
     ServerNeverAnswers,
@@ -246,7 +288,8 @@ enum class Target {
     UntrustedCertificate,
     SystemTrustOnly,
     UnresolvableHost,
-    UnsupportedScheme
+    UnsupportedScheme,
+    ReplyCutShort
 };
 
 struct FailureCase {
@@ -267,6 +310,7 @@ TEST_P(Failures, AreReportedPromptly) {
     SilentListener silent;
     TestServer untrusted{tlsFile("untrusted.pem"), tlsFile("untrusted-key.pem")};
     SoupHttpClient systemTrust;
+    std::optional<halvio::testing::FaultyHttpsServer> cutShort;
     halvio::HttpClient* client = client_.get();
     std::string url;
     switch (failure.target) {
@@ -291,6 +335,10 @@ TEST_P(Failures, AreReportedPromptly) {
         break;
     case Target::UnsupportedScheme:
         url = "ftp://127.0.0.1/file";
+        break;
+    case Target::ReplyCutShort:
+        cutShort.emplace(halvio::testing::FaultyHttpsServer::Fault::EndsEarly, R"({"ok":true})");
+        url = "https://127.0.0.1:" + std::to_string(cutShort->port()) + "/";
         break;
     }
 
@@ -323,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PrivateCaWithSystemTrust", Target::SystemTrustOnly,
                     TransportFailure::InsecureConnection},
         FailureCase{"UnresolvableHost", Target::UnresolvableHost, TransportFailure::HostNotFound},
-        FailureCase{"UnsupportedScheme", Target::UnsupportedScheme, TransportFailure::Other}),
+        FailureCase{"UnsupportedScheme", Target::UnsupportedScheme, TransportFailure::Other},
+        FailureCase{"ReplyCutShort", Target::ReplyCutShort, TransportFailure::Other}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
 const char* nameOf(Target target) {

@@ -87,9 +87,12 @@ void onPromptPerformed(GObject* prompt, GAsyncResult* result, gpointer data) {
     g_object_unref(task);
 }
 
+// A call that gives up leaves its prompt open rather than dismissing it: gnome-keyring-daemon 42
+// aborts when an unlock prompt on screen is dismissed (it restarts its prompt queue with that
+// prompt still current). An answer given later unlocks the keyring, and a later call collects it.
 void promptAsync(SecretService* service, SecretPrompt* prompt, const GVariantType* returnType,
                  GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
-    secret_prompt_perform(prompt, nullptr, returnType, cancellable, &onPromptPerformed,
+    secret_prompt_perform(prompt, nullptr, returnType, nullptr, &onPromptPerformed,
                           g_task_new(service, cancellable, done, data));
 }
 
@@ -126,8 +129,8 @@ void drain(GMainContext* context) {
 // libsecret, which attaches every callback, signal and prompt watch to the thread-default context.
 class LibsecretStore::Call {
 public:
-    Call(GMainContext* context, std::chrono::milliseconds limit)
-        : context_(context), cancellable_(g_cancellable_new()), limit_(limit),
+    Call(GMainContext* context, std::chrono::milliseconds limit, std::weak_ptr<void>& leftOpen)
+        : context_(context), cancellable_(g_cancellable_new()), leftOpen_(leftOpen), limit_(limit),
           deadline_(std::chrono::steady_clock::now() + limit) {
         g_main_context_push_thread_default(context_);
     }
@@ -145,7 +148,7 @@ public:
             return nullptr;
         }
         auto outcome = begin(start);
-        wait(*outcome);
+        wait(outcome);
         return outcome->result != nullptr ? outcome : nullptr;
     }
 
@@ -170,7 +173,7 @@ private:
         return outcome;
     }
 
-    void wait(const Outcome& outcome) {
+    void wait(const std::shared_ptr<Outcome>& outcome) {
         auto remaining =
             std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
         if (remaining.count() > 0) {
@@ -178,23 +181,27 @@ private:
             GSource* timer = g_timeout_source_new(static_cast<guint>(remaining.count()));
             g_source_set_callback(timer, &onDeadline, &expired, nullptr);
             g_source_attach(timer, context_);
-            while (outcome.result == nullptr && !expired) {
+            while (outcome->result == nullptr && !expired) {
                 g_main_context_iteration(context_, TRUE);
             }
             g_source_destroy(timer);
             g_source_unref(timer);
         }
-        if (outcome.result == nullptr) {
+        if (outcome->result == nullptr) {
             expired_ = true;
             g_cancellable_cancel(cancellable_);
             // A cancelled D-Bus call completes at once; let it release what it holds now. A prompt
-            // waits for the service to confirm the dismissal and completes on a later call.
+            // stays open and completes on a later call.
             drain(context_);
+            if (outcome->result == nullptr) {
+                leftOpen_ = outcome;
+            }
         }
     }
 
     GMainContext* context_;
     GCancellable* cancellable_;
+    std::weak_ptr<void>& leftOpen_;
     std::chrono::milliseconds limit_;
     std::chrono::steady_clock::time_point deadline_;
     bool expired_ = false;
@@ -213,7 +220,16 @@ LibsecretStore::~LibsecretStore() {
 
 SecretService* LibsecretStore::connect(Call& call) {
     if (service_ != nullptr) {
-        return service_;
+        // Takes in the signals queued since the last call, a change of the name's owner among them.
+        drain(context_);
+        gchar* owner = g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_));
+        const bool sameOwner = owner != nullptr && owner == serviceOwner_;
+        g_free(owner);
+        if (sameOwner) {
+            return service_;
+        }
+        // Another daemon (or none) holds the name now: the session we opened went with the old one.
+        disconnect();
     }
     // Our own proxy rather than libsecret's shared one: its signals stay on our context whoever
     // else in the process uses libsecret, and the backend choice (which may block) is skipped.
@@ -223,11 +239,23 @@ SecretService* LibsecretStore::connect(Call& call) {
     if (opened) {
         service_ = secret_service_open_finish(opened->result, nullptr);
     }
+    if (service_ != nullptr) {
+        gchar* owner = g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_));
+        serviceOwner_ = owner != nullptr ? owner : "";
+        g_free(owner);
+    }
     return service_;
+}
+
+bool LibsecretStore::promptLeftOpen() {
+    // Its answer may be waiting on our context (current: called during a call).
+    drain(context_);
+    return !leftOpen_.expired();
 }
 
 void LibsecretStore::disconnect() {
     g_clear_object(&service_);
+    serviceOwner_.clear();
 }
 
 std::optional<std::string> LibsecretStore::lookup(std::string_view service, std::string_view account) {
@@ -236,7 +264,7 @@ std::optional<std::string> LibsecretStore::lookup(std::string_view service, std:
     if (!attributes) {
         return std::nullopt;
     }
-    Call call{context_, timeLimit_};
+    Call call{context_, timeLimit_, leftOpen_};
     SecretService* secrets = connect(call);
     if (secrets == nullptr) {
         return std::nullopt;
@@ -261,6 +289,9 @@ std::optional<std::string> LibsecretStore::lookup(std::string_view service, std:
     g_list_free_full(items, g_object_unref);
 
     if (secret_item_get_locked(item.get())) {
+        if (!waitForUnlock && promptLeftOpen()) {
+            return std::nullopt;
+        }
         GList* locked = g_list_append(nullptr, item.get());
         auto unlock = [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
             secret_service_unlock(secrets, locked, cancellable, done, data);
@@ -304,7 +335,11 @@ bool LibsecretStore::add(std::string_view service, std::string_view account, std
     if (!attributes || !isText(label)) {
         return false;
     }
-    Call call{context_, timeLimit_};
+    Call call{context_, timeLimit_, leftOpen_};
+    // Storing may have to unlock, and one prompt of ours at a time is enough.
+    if (promptLeftOpen()) {
+        return false;
+    }
     SecretService* secrets = connect(call);
     if (secrets == nullptr) {
         return false;
@@ -330,7 +365,7 @@ bool LibsecretStore::remove(std::string_view service, std::string_view account) 
     if (!attributes) {
         return false;
     }
-    Call call{context_, timeLimit_};
+    Call call{context_, timeLimit_, leftOpen_};
     SecretService* secrets = connect(call);
     if (secrets == nullptr) {
         return false;

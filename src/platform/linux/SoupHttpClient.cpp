@@ -256,6 +256,8 @@ public:
         g_signal_connect(message_, "got-informational", G_CALLBACK(onProgress), this);
         g_signal_connect(message_, "got-headers", G_CALLBACK(onProgress), this);
         g_signal_connect(message_, "restarted", G_CALLBACK(onProgress), this);
+        // The body's size on the wire, which cutShort() compares with what the head announced.
+        soup_message_add_flags(message_, SOUP_MESSAGE_COLLECT_METRICS);
         return true;
     }
 
@@ -306,10 +308,27 @@ public:
                 return g_input_stream_close_finish(G_INPUT_STREAM(source), result, error);
             });
         finished_ = true;
+        if (cutShort())
+            co_return TransportFailure::Other;
         co_return response;
     }
 
 private:
+    // libsoup 3.2 ends a body like a whole one when the server closes before the length its head
+    // announced; that is a lost connection, not a reply.
+    bool cutShort() const {
+        const guint status = soup_message_get_status(message_);
+        if (soup_message_get_method(message_) == SOUP_METHOD_HEAD || status == SOUP_STATUS_NO_CONTENT ||
+            status == SOUP_STATUS_NOT_MODIFIED)
+            return false;
+        SoupMessageHeaders* headers = soup_message_get_response_headers(message_);
+        SoupMessageMetrics* metrics = soup_message_get_metrics(message_);
+        return soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+               metrics != nullptr &&
+               soup_message_metrics_get_response_body_bytes_received(metrics) <
+                   static_cast<guint64>(soup_message_headers_get_content_length(headers));
+    }
+
     HttpResult fail(const GError& error) {
         finished_ = true;
         // Our timer works by cancelling; whatever that made the operation report, it timed out.
