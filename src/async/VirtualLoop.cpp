@@ -77,6 +77,15 @@ void VirtualLoop::advance(std::chrono::nanoseconds span) {
     runUntilIdle();
 }
 
+void VirtualLoop::suspend(std::chrono::nanoseconds span) {
+    const auto shift = std::chrono::duration_cast<std::chrono::system_clock::duration>(span);
+    std::multimap<std::chrono::system_clock::time_point, Timer> shifted;
+    for (auto& [due, timer] : timers_)
+        shifted.emplace(due + shift, std::move(timer));
+    timers_ = std::move(shifted);
+    now_ += shift;
+}
+
 void VirtualLoop::runAll(std::chrono::nanoseconds limit) {
     runTimersUntil(now_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(limit));
 }

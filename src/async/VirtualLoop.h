@@ -31,6 +31,9 @@ public:
     void runUntilIdle();
     // Moves the clock forward by `span`, running everything that falls due on the way at its time.
     void advance(std::chrono::nanoseconds span);
+    // The computer sleeps for `span`: the clock moves on, but timers count running time only, so
+    // each keeps the delay it had left. Runs nothing.
+    void suspend(std::chrono::nanoseconds span);
     // Moves the clock to each next timer until none is left, at most `limit` ahead.
     void runAll(std::chrono::nanoseconds limit = std::chrono::hours{24 * 400});
 

@@ -19,7 +19,11 @@ std::optional<TimePoint> wallTimeInstant(const CalendarTrigger& trigger, const d
         return std::nullopt;
     const date::local_seconds wallTime =
         date::local_days{day} + std::chrono::hours{trigger.hour} + std::chrono::minutes{trigger.minute};
-    return TimePoint{zone.to_sys(wallTime, date::choose::earliest)};
+    // The clock counts nanoseconds (1677 to 2262): a wall time beyond them is kept at their end.
+    const auto instant = zone.to_sys(wallTime, date::choose::earliest);
+    const auto lowest = std::chrono::ceil<std::chrono::seconds>(TimePoint::min());
+    const auto highest = std::chrono::floor<std::chrono::seconds>(TimePoint::max());
+    return TimePoint{std::clamp(instant, lowest, highest)};
 }
 
 } // namespace

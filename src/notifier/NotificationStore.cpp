@@ -1,11 +1,13 @@
 #include "notifier/NotificationStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <glib.h>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sqlite3.h>
 #include <string_view>
@@ -42,12 +44,20 @@ CREATE TABLE pending_requests (
                                          AND hour IS NOT NULL AND minute IS NOT NULL)),
     CHECK (trigger_kind = 'calendar' OR (interval_ms IS NOT NULL AND fire_at_ms IS NOT NULL))
 );
+-- Versions start at a random place, so that a version read from a file that was replaced since
+-- never names a request in the new one.
+INSERT INTO sqlite_sequence (name, seq) VALUES ('pending_requests', abs(random() % 4611686018427387904));
 PRAGMA user_version = 1;
 )sql";
 
-constexpr const char* selectColumns =
-    "SELECT version, identifier, title, subtitle, body, sound, thread_identifier, trigger_kind, year, "
-    "month, day, hour, minute, interval_ms, fire_at_ms FROM pending_requests ORDER BY position";
+// The requests' columns as decode() reads them, followed by `rest`.
+std::string selectRequests(std::string_view rest) {
+    std::string sql =
+        "SELECT version, identifier, title, subtitle, body, sound, thread_identifier, trigger_kind, "
+        "year, month, day, hour, minute, interval_ms, fire_at_ms, position FROM pending_requests ";
+    sql += rest;
+    return sql;
+}
 
 bool isDamage(int status) {
     const int primary = status & 0xff;
@@ -94,6 +104,7 @@ public:
     }
     std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
     bool isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+    bool isInteger(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_INTEGER; }
 
 private:
     void keep(int status) {
@@ -201,7 +212,9 @@ int insertRow(sqlite3* db, const NotificationRequest& request, std::optional<std
     return statement.step();
 }
 
-StoredRequest decode(const Statement& row) {
+// A row of selectRequests(), or none when its trigger cannot be read: such a row was not written
+// by this store, and guessing its time could show it at a wrong one.
+std::optional<StoredRequest> decode(const Statement& row) {
     StoredRequest stored;
     stored.version = row.integer(0);
     auto& request = stored.request;
@@ -211,12 +224,28 @@ StoredRequest decode(const Statement& row) {
     request.content.body = row.text(4);
     request.content.sound = row.integer(5) != 0;
     request.content.threadIdentifier = row.text(6);
-    if (row.text(7) == "calendar") {
-        const auto field = [&](int column) { return static_cast<int>(row.integer(column)); };
-        request.trigger = CalendarTrigger{field(8), field(9), field(10), field(11), field(12)};
-    } else {
+    const auto integers = [&](std::initializer_list<int> columns) {
+        return std::all_of(columns.begin(), columns.end(), [&](int column) { return row.isInteger(column); });
+    };
+    const std::string kind = row.text(7);
+    if (kind == "calendar") {
+        if (!integers({8, 9, 10, 11, 12}))
+            return std::nullopt;
+        std::array<int, 5> fields{};
+        for (int i = 0; i < 5; ++i) {
+            const std::int64_t value = row.integer(8 + i);
+            if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+                return std::nullopt;
+            fields[static_cast<std::size_t>(i)] = static_cast<int>(value);
+        }
+        request.trigger = CalendarTrigger{fields[0], fields[1], fields[2], fields[3], fields[4]};
+    } else if (kind == "interval") {
+        if (!integers({13, 14}))
+            return std::nullopt;
         request.trigger = TimeIntervalTrigger{std::chrono::milliseconds{row.integer(13)}};
         stored.firesAt = instantFromMilliseconds(row.integer(14));
+    } else {
+        return std::nullopt;
     }
     return stored;
 }
@@ -227,6 +256,84 @@ int readInteger(sqlite3* db, const char* sql, std::int64_t& value) {
     if (status == SQLITE_ROW)
         value = statement.integer(0);
     return status == SQLITE_ROW ? SQLITE_OK : status;
+}
+
+// The tables, indexes and triggers of a database as SQLite keeps them, in one text.
+int readLayout(sqlite3* db, std::string& layout) {
+    Statement objects(db, "SELECT type, name, sql FROM sqlite_schema ORDER BY type, name");
+    int status = SQLITE_ROW;
+    layout.clear();
+    while ((status = objects.step()) == SQLITE_ROW)
+        layout += objects.text(0) + " " + objects.text(1) + " " + objects.text(2) + ";";
+    return status == SQLITE_DONE ? SQLITE_OK : status;
+}
+
+// The layout createSchema makes.
+const std::string& schemaLayout() {
+    static const std::string layout = [] {
+        std::string made;
+        sqlite3* db = nullptr;
+        if (sqlite3_open(":memory:", &db) == SQLITE_OK &&
+            sqlite3_exec(db, createSchema, nullptr, nullptr, nullptr) == SQLITE_OK)
+            readLayout(db, made);
+        sqlite3_close(db);
+        return made;
+    }();
+    return layout;
+}
+
+// A request read from a damaged file, with what it needs to go into a fresh one as it was.
+struct Rescued {
+    StoredRequest stored;
+    std::int64_t position = 0;
+    std::optional<std::int64_t> fireAt;
+};
+
+// Every request of a damaged file that can still be read. A walk through the table stops at the
+// first damaged page it meets: walking from both ends, and fetching one by one the rows that the
+// identifier index lists, reaches every row that is not on a damaged page.
+std::vector<Rescued> rescue(sqlite3* db) {
+    // Otherwise SQLite reads nothing from a file shorter than its header says; nothing is written.
+    sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    std::int64_t version = 0;
+    if (readInteger(db, "PRAGMA user_version", version) != SQLITE_OK || version != schemaVersion)
+        return {};
+    std::map<std::int64_t, Rescued> found;
+    const auto collect = [&](Statement& rows) {
+        while (rows.step() == SQLITE_ROW) {
+            auto stored = decode(rows);
+            if (!stored)
+                continue;
+            Rescued rescued{std::move(*stored), rows.integer(15), std::nullopt};
+            if (rescued.stored.firesAt)
+                rescued.fireAt = rows.integer(14);
+            found.emplace(rescued.stored.version, std::move(rescued));
+        }
+    };
+    for (const char* order : {"ORDER BY version", "ORDER BY version DESC"}) {
+        Statement walk(db, selectRequests(order).c_str());
+        collect(walk);
+    }
+    std::vector<std::int64_t> listed;
+    {
+        Statement index(db, "SELECT version FROM pending_requests ORDER BY identifier");
+        while (index.step() == SQLITE_ROW)
+            listed.push_back(index.integer(0));
+    }
+    const std::string selectOne = selectRequests("WHERE version = ?1");
+    for (const std::int64_t missing : listed) {
+        if (found.contains(missing))
+            continue;
+        Statement one(db, selectOne.c_str());
+        one.bind(1, missing);
+        collect(one);
+    }
+    std::vector<Rescued> result;
+    for (auto& entry : found)
+        result.push_back(std::move(entry.second));
+    std::stable_sort(result.begin(), result.end(),
+                     [](const Rescued& a, const Rescued& b) { return a.position < b.position; });
+    return result;
 }
 
 // Held while a process opens or replaces the file, so that two processes that both find it
@@ -297,32 +404,63 @@ bool NotificationStore::ensureOpen(bool damagedInUse) {
         if (::stat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_)
             return true;
     }
-    const dev_t suspectDevice = device_;
-    const ino_t suspectInode = inode_;
-    close();
 
     OwnedString folder(g_path_get_dirname(path_.c_str()));
-    if (g_mkdir_with_parents(folder.get(), 0700) != 0)
+    if (g_mkdir_with_parents(folder.get(), 0700) != 0) {
+        close();
         return false;
+    }
     FolderLock lock(folder.get());
     if (damagedInUse) {
         struct stat info {};
         const bool stillThere =
-            ::stat(path_.c_str(), &info) == 0 && info.st_dev == suspectDevice && info.st_ino == suspectInode;
-        if (stillThere && !moveAside())
-            return false;
+            ::stat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
+        // Otherwise another process has replaced it already, with what it could read from it.
+        if (stillThere)
+            return replaceDamaged();
     }
-    Opened opened = openFile();
-    if (opened == Opened::Damaged) {
-        close();
-        if (!moveAside())
-            return false;
-        opened = openFile();
-    }
+    close();
+    const Opened opened = openFile();
+    if (opened == Opened::Damaged)
+        return replaceDamaged();
     if (opened != Opened::Ready) {
         close();
         return false;
     }
+    return true;
+}
+
+bool NotificationStore::replaceDamaged() {
+    std::vector<Rescued> rescued;
+    if (db_ != nullptr) {
+        rescued = rescue(db_);
+        // Closing would fold the journal into the damaged file; it is moved aside with it instead.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    close();
+    if (!moveAside())
+        return false;
+    if (openFile() != Opened::Ready) {
+        close();
+        return false;
+    }
+    if (rescued.empty())
+        return true;
+    Transaction transaction(db_);
+    int status = transaction.began();
+    for (std::size_t i = 0; i < rescued.size() && status == SQLITE_OK; ++i) {
+        const int inserted =
+            insertRow(db_, rescued[i].stored.request, rescued[i].position, rescued[i].fireAt, true);
+        status = inserted == SQLITE_DONE ? SQLITE_OK : inserted;
+    }
+    if (status == SQLITE_OK)
+        status = transaction.commit();
+    if (status == SQLITE_OK)
+        g_message("%zu notification requests were read back from the damaged store", rescued.size());
+    else
+        g_warning("The requests read back from the damaged notification store could not be kept: %s",
+                  sqlite3_errstr(status));
+    // The fresh file serves either way; what could not be kept is still in the damaged copy.
     return true;
 }
 
@@ -383,6 +521,13 @@ NotificationStore::Opened NotificationStore::openFile() {
     }
     // A layout this program does not know cannot be read safely.
     if (version != schemaVersion)
+        return Opened::Damaged;
+    // Nor can its own version with tables changed since (a damaged schema, another program's
+    // edit): every call on it would fail.
+    std::string layout;
+    if (const int status = readLayout(db_, layout); status != SQLITE_OK)
+        return verdict(status);
+    if (layout != schemaLayout())
         return Opened::Damaged;
     // Only now: a file found damaged is moved aside as it was found.
     Statement wal(db_, "PRAGMA journal_mode = WAL");
@@ -469,10 +614,11 @@ std::vector<StoredRequest> NotificationStore::pending() {
     std::vector<StoredRequest> requests;
     const bool read = withDatabase([&](sqlite3* db) {
         requests.clear();
-        Statement select(db, selectColumns);
+        Statement select(db, selectRequests("ORDER BY position").c_str());
         int status = SQLITE_ROW;
         while ((status = select.step()) == SQLITE_ROW)
-            requests.push_back(decode(select));
+            if (auto stored = decode(select))
+                requests.push_back(std::move(*stored));
         return status;
     });
     if (!read)
@@ -480,24 +626,24 @@ std::vector<StoredRequest> NotificationStore::pending() {
     return requests;
 }
 
-bool NotificationStore::claim(std::int64_t version) {
-    bool claimed = false;
-    const bool done = withDatabase([&](sqlite3* db) {
-        Statement removal(db, "DELETE FROM pending_requests WHERE version = ?1");
-        removal.bind(1, version);
-        const int status = removal.step();
-        claimed = status == SQLITE_DONE && sqlite3_changes(db) == 1;
-        return status;
+bool NotificationStore::holds(std::int64_t version) {
+    bool held = false;
+    const bool read = withDatabase([&](sqlite3* db) {
+        Statement select(db, "SELECT 1 FROM pending_requests WHERE version = ?1");
+        select.bind(1, version);
+        const int status = select.step();
+        held = status == SQLITE_ROW;
+        return held ? SQLITE_OK : status;
     });
-    return done && claimed;
+    return read && held;
 }
 
-bool NotificationStore::restore(const StoredRequest& stored) {
-    std::optional<std::int64_t> fireAt;
-    if (stored.firesAt)
-        fireAt = millisecondsSinceEpoch(*stored.firesAt);
-    return withDatabase(
-        [&](sqlite3* db) { return insertRow(db, stored.request, std::nullopt, fireAt, true); });
+bool NotificationStore::takeOut(std::int64_t version) {
+    return withDatabase([&](sqlite3* db) {
+        Statement removal(db, "DELETE FROM pending_requests WHERE version = ?1");
+        removal.bind(1, version);
+        return removal.step();
+    });
 }
 
 } // namespace halvio::notifier

@@ -14,8 +14,10 @@ namespace halvio::notifier {
 
 // The pending requests shared by the program and the agent: an SQLite database (WAL, busy
 // time-out) that both may write at the same time. Every change is one transaction. A damaged or
-// unreadable file is moved aside as "<file>.damaged" and a fresh one started. Calls are quick
-// local calls made on the main thread; failures answer false or an empty list, never throw.
+// unreadable file is moved aside as "<file>.damaged" and a fresh one started with every request
+// that could still be read from it; a row that does not hold a request is left out of the list.
+// Calls are quick local calls made on the main thread; failures answer false or an empty list,
+// never throw.
 class NotificationStore {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
@@ -36,11 +38,12 @@ public:
     bool remove(const std::vector<std::string>& identifiers);
     // In the order first added; empty when the database cannot be read.
     std::vector<StoredRequest> pending();
-    // Takes this version out for delivery; false when it was replaced or removed since it was
+    // Whether this version is still pending: false when it was replaced or removed since it was
     // read, or the store failed.
-    bool claim(std::int64_t version);
-    // Puts back a claimed request whose delivery failed, unless its identifier was added again.
-    bool restore(const StoredRequest& stored);
+    bool holds(std::int64_t version);
+    // Takes this version out once it was delivered; a newer version of the identifier stays. False
+    // only when the store failed.
+    bool takeOut(std::int64_t version);
 
     const std::string& path() const { return path_; }
 
@@ -50,6 +53,9 @@ private:
     // Opens the file, or opens it again when another process replaced it; damagedInUse moves the
     // file that was open aside first.
     bool ensureOpen(bool damagedInUse);
+    // Replaces the damaged file that db_ has open (or that could not be opened) by a fresh one
+    // holding what could be read from it. Called with the folder locked.
+    bool replaceDamaged();
     Opened openFile();
     bool moveAside() const;
     void close();

@@ -23,6 +23,10 @@ void NotifierAgent::storeChanged() {
     lookSoon();
 }
 
+void NotifierAgent::woke() {
+    lookSoon();
+}
+
 void NotifierAgent::lookSoon() {
     if (lookPosted_)
         return;
@@ -63,17 +67,23 @@ async::Task<void> NotifierAgent::deliver(std::shared_ptr<NotifierAgent> self,
                                          std::vector<StoredRequest> due) {
     for (std::size_t i = 0; i < due.size(); ++i) {
         const StoredRequest stored = std::move(due[i]);
-        // Whoever takes it out delivers it: a request replaced or removed since it was read is not
-        // shown in its old form.
-        if (!self->store_->claim(stored.version))
-            continue;
-        // In a local first: g++ 12 can miscompile a co_await inside an `if` condition.
-        const bool sent = co_await self->sender_->send(stored.request.content);
-        if (!sent) {
-            self->store_->restore(stored);
+        if (!self->sentNotTakenOut_.contains(stored.version)) {
+            // A request replaced or removed since it was read is not shown in its old form.
+            if (!self->store_->holds(stored.version))
+                continue;
+            // In a local first: g++ 12 can miscompile a co_await inside an `if` condition.
+            const bool sent = co_await self->sender_->send(stored.request.content);
+            if (!sent) {
+                self->retryAfter_ = self->clock_.now() + retryDelay;
+                break;
+            }
+            self->sentNotTakenOut_.insert(stored.version);
+        }
+        if (!self->store_->takeOut(stored.version)) {
             self->retryAfter_ = self->clock_.now() + retryDelay;
             break;
         }
+        self->sentNotTakenOut_.erase(stored.version);
     }
     self->delivering_ = false;
     self->lookSoon();

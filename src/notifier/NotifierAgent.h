@@ -7,14 +7,17 @@
 #include "notifier/NotificationStore.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <set>
 
 namespace halvio::notifier {
 
 // The agent's schedule: it sleeps until the next request falls due (looking again at least once
-// a minute, so that clock and time-zone changes are noticed), then takes every due request out of
-// the store and sends it. A request whose sending failed goes back to the store and is tried
-// again a minute later.
+// a minute, so that clock and time-zone changes are noticed), then sends every due request and
+// takes it out of the store. A request leaves the store only once it was sent, so an agent that
+// dies in between sends it again rather than never. A request whose sending failed stays and is
+// tried again a minute later.
 class NotifierAgent : public std::enable_shared_from_this<NotifierAgent> {
 public:
     static constexpr std::chrono::milliseconds longestSleep{std::chrono::minutes{1}};
@@ -30,6 +33,9 @@ public:
     void start();
     // Someone changed the store: look again on a later turn rather than at the planned wake-up.
     void storeChanged();
+    // The computer woke from sleep. Timers count running time only, so the planned wake-up is
+    // late by the time asleep: look again on a later turn.
+    void woke();
 
 private:
     void lookSoon();
@@ -44,6 +50,8 @@ private:
     bool lookPosted_ = false;
     bool delivering_ = false;
     std::chrono::system_clock::time_point retryAfter_{};
+    // Sent, but the store failed to take them out: not sent again while they wait for it.
+    std::set<std::int64_t> sentNotTakenOut_;
 };
 
 } // namespace halvio::notifier

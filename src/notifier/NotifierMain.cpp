@@ -4,6 +4,7 @@
 #include "notifier/FreedesktopNotifications.h"
 #include "notifier/NotifierAgent.h"
 #include "notifier/ProgramLauncher.h"
+#include "notifier/SleepWatch.h"
 #include "platform/linux/GlibMainQueue.h"
 #include "platform/linux/SystemClock.h"
 
@@ -45,14 +46,17 @@ int main() {
         auto store =
             std::make_shared<notifier::NotificationStore>(notifier::NotificationStore::defaultPath());
         auto agent = std::make_shared<notifier::NotifierAgent>(queue, clock, store, sender);
+        std::unique_ptr<notifier::SleepWatch> sleepWatch;
         notifier::AgentService service(
             bus, [&agent] { agent->storeChanged(); },
-            [&agent, loop](bool owned) {
+            [&agent, &sleepWatch, loop](bool owned) {
                 // Without the name another agent delivers; two would deliver twice.
-                if (owned)
+                if (owned) {
                     agent->start();
-                else
+                    sleepWatch = std::make_unique<notifier::SleepWatch>([&agent] { agent->woke(); });
+                } else {
                     g_main_loop_quit(loop);
+                }
             });
         if (service.exported())
             g_main_loop_run(loop);

@@ -10,7 +10,7 @@ namespace halvio::notifier {
 
 // A pending request as the store keeps it.
 struct StoredRequest {
-    // Changes with every add, so whoever claims a version delivers exactly what was read.
+    // Changes with every add, so that a version names exactly what was read.
     std::int64_t version = 0;
     NotificationRequest request;
     // Time-interval triggers only: the instant, fixed when the request was added.

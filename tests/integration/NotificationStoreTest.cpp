@@ -166,36 +166,30 @@ TEST_F(NotificationStoreTest, EveryFieldRoundTrips) {
     }
 }
 
-TEST_F(NotificationStoreTest, ClaimTakesOnlyTheVersionThatWasRead) {
+TEST_F(NotificationStoreTest, VersionNamesOnlyTheRequestAsItWasRead) {
     NotificationStore app(path_.string());
     NotificationStore agent(path_.string());
     ASSERT_TRUE(app.add(request("a", "old"), addedAt));
     ASSERT_TRUE(app.add(request("b", "kept"), addedAt));
     const auto read = agent.pending();
     ASSERT_EQ(read.size(), 2u);
+    EXPECT_TRUE(agent.holds(read[0].version));
 
     // The program replaces "a" and removes "b" after the agent read them.
     ASSERT_TRUE(app.add(request("a", "new"), addedAt));
     ASSERT_TRUE(app.remove({"b"}));
-    EXPECT_FALSE(agent.claim(read[0].version)) << "the old version of a replaced request";
-    EXPECT_FALSE(agent.claim(read[1].version)) << "a removed request";
+    EXPECT_FALSE(agent.holds(read[0].version)) << "the old version of a replaced request";
+    EXPECT_FALSE(agent.holds(read[1].version)) << "a removed request";
+    EXPECT_TRUE(agent.takeOut(read[0].version)) << "nothing to take out is no failure";
 
     const auto again = agent.pending();
-    ASSERT_EQ(again.size(), 1u);
+    ASSERT_EQ(again.size(), 1u) << "taking out the old version leaves the new one";
+    EXPECT_EQ(again[0].request.content.title, "new");
     EXPECT_NE(again[0].version, read[0].version);
-    EXPECT_TRUE(agent.claim(again[0].version));
-    EXPECT_FALSE(agent.claim(again[0].version)) << "claimed twice";
+    EXPECT_TRUE(agent.holds(again[0].version));
+    EXPECT_TRUE(agent.takeOut(again[0].version));
+    EXPECT_FALSE(agent.holds(again[0].version));
     EXPECT_TRUE(app.pending().empty());
-
-    // A failed delivery goes back, unless the program added the identifier again meanwhile.
-    EXPECT_TRUE(agent.restore(again[0]));
-    ASSERT_EQ(identifiers(app.pending()), std::vector<std::string>{"a"});
-    EXPECT_EQ(app.pending()[0].request.content.title, "new");
-    ASSERT_TRUE(agent.claim(app.pending()[0].version));
-    ASSERT_TRUE(app.add(request("a", "newest"), addedAt));
-    EXPECT_TRUE(agent.restore(again[0]));
-    ASSERT_EQ(app.pending().size(), 1u);
-    EXPECT_EQ(app.pending()[0].request.content.title, "newest");
 }
 
 TEST_F(NotificationStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
@@ -273,6 +267,10 @@ TEST_F(NotificationStoreTest, DamagedOrUnreadableFileIsMovedAsideAndAFreshOneSta
          [](const fs::path& p) { makeDatabase(p, "CREATE TABLE pending_requests(identifier TEXT);"); }},
         {"a newer layout",
          [](const fs::path& p) { makeDatabase(p, "CREATE TABLE x(y); PRAGMA user_version = 7;"); }},
+        {"this layout's number on other tables",
+         [](const fs::path& p) {
+             makeDatabase(p, "CREATE TABLE pending_requests(identifier TEXT); PRAGMA user_version = 1;");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,12 +309,17 @@ TEST_F(NotificationStoreTest, DamageFoundWhileOpenIsRecovered) {
 TEST_F(NotificationStoreTest, FileReplacedByAnotherProcessIsReopened) {
     NotificationStore agent(path_.string());
     ASSERT_TRUE(agent.add(request("old", "O"), addedAt));
+    const std::int64_t oldVersion = agent.pending().at(0).version;
     // What another process does when it finds the file damaged.
     fs::rename(path_, path_.string() + ".damaged");
     fs::remove(path_.string() + "-wal");
     fs::remove(path_.string() + "-shm");
     ASSERT_TRUE(NotificationStore(path_.string()).add(request("new", "N"), addedAt));
 
+    EXPECT_EQ(identifiers(agent.pending()), std::vector<std::string>{"new"});
+    // A version read from the old file names nothing in the new one.
+    EXPECT_FALSE(agent.holds(oldVersion));
+    ASSERT_TRUE(agent.takeOut(oldVersion));
     EXPECT_EQ(identifiers(agent.pending()), std::vector<std::string>{"new"});
     ASSERT_TRUE(agent.add(request("more", "M"), addedAt));
     EXPECT_EQ(identifiers(NotificationStore(path_.string()).pending()),
@@ -329,7 +332,8 @@ TEST_F(NotificationStoreTest, StoreThatCannotBeMadeFailsQuietly) {
     EXPECT_FALSE(store.add(request("a", "A"), addedAt));
     EXPECT_TRUE(store.pending().empty());
     EXPECT_FALSE(store.remove({"a"}));
-    EXPECT_FALSE(store.claim(1));
+    EXPECT_FALSE(store.holds(1));
+    EXPECT_FALSE(store.takeOut(1));
     EXPECT_EQ(readFile(folder_), "a file where the folder belongs");
 }
 

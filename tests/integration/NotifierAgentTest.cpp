@@ -7,6 +7,7 @@
 #include <date/date.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace halvio::notifier {
 namespace {
@@ -136,6 +137,45 @@ TEST_F(NotifierAgentTest, StoreChangeIsSeenAtOnceOtherwiseWithinAMinute) {
         loopHere.advance(2min);
         EXPECT_EQ(senderHere->sent, (Sent{{"soon", told ? 20s : 60s}}));
     }
+}
+
+TEST_F(NotifierAgentTest, RequestThatFellDueWhileAsleepIsSentOnWakingOtherwiseAtTheNextLook) {
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told ? "told of waking" : "not told");
+        async::VirtualLoop loopHere;
+        CountingQueue queueHere{loopHere};
+        auto senderHere = std::make_shared<RecordingSender>(loopHere);
+        ASSERT_TRUE(store->add({"after lunch", {"after lunch", "", "", true, ""}, TimeIntervalTrigger{30min}},
+                               loopHere.now()));
+        auto agentHere = std::make_shared<NotifierAgent>(queueHere, loopHere, store, senderHere);
+        agentHere->start();
+        loopHere.advance(10s);
+        // Asleep for two hours: the agent's minute timer stands still with the computer.
+        loopHere.suspend(2h);
+        if (told)
+            agentHere->woke();
+        loopHere.advance(5min);
+        EXPECT_EQ(senderHere->sent, (Sent{{"after lunch", told ? 2h + 10s : 2h + 1min}}));
+    }
+}
+
+TEST_F(NotifierAgentTest, SentRequestThatTheStoreCannotTakeOutYetIsNotSentAgain) {
+    addIn("once", 0s);
+    addIn("next", 0s);
+    // Another process holds the write lock longer than the store waits for it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store->path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    startAgent();
+    loop.advance(10s);
+    ASSERT_EQ(sender->sent, (Sent{{"once", 0s}}));
+    ASSERT_EQ(store->pending().size(), 2u) << "the lock kept it from being taken out";
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    loop.advance(5min);
+    EXPECT_EQ(sender->sent, (Sent{{"once", 0s}, {"next", 60s}}));
+    EXPECT_TRUE(store->pending().empty());
 }
 
 TEST_F(NotifierAgentTest, ReplacedRequestIsSentInItsNewFormAtItsNewTime) {

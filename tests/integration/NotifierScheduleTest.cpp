@@ -53,6 +53,14 @@ TEST(NotifierSchedule, CalendarTriggerFiresAtItsWallTimeInTheZoneOfTheMoment) {
         {"Etc/UTC", {2026, 3, 2, 9, 60}, std::nullopt},
         {"Etc/UTC", {2026, 3, 2, -1, 0}, std::nullopt},
         {"Etc/UTC", {0, 3, 2, 9, 0}, std::nullopt},
+        // Beyond the clock's nanoseconds (1677 to 2262): at its ends, still after or before every other.
+        {"Etc/UTC",
+         {2300, 1, 1, 9, 0},
+         TimePoint{std::chrono::floor<std::chrono::seconds>(TimePoint::max())}},
+        {"Etc/UTC",
+         {9999, 12, 31, 23, 59},
+         TimePoint{std::chrono::floor<std::chrono::seconds>(TimePoint::max())}},
+        {"Etc/UTC", {1600, 1, 1, 9, 0}, TimePoint{std::chrono::ceil<std::chrono::seconds>(TimePoint::min())}},
     };
     for (const auto& c : cases) {
         const auto& t = c.trigger;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 using halvio::async::Task;
@@ -157,4 +159,18 @@ TEST(VirtualLoop, GoingAwayFreesWaitingTasksAndDisarmsTheirCallbacks) {
     }
     EXPECT_EQ(destroyed, 2);
     orphan(1); // a late answer to a task that no longer exists is dropped
+}
+
+TEST(VirtualLoop, SuspendMovesTheClockButEachTimerKeepsTheDelayItHadLeft) {
+    VirtualLoop loop;
+    std::vector<std::pair<int, std::chrono::nanoseconds>> fired;
+    for (const int seconds : {10, 90})
+        loop.schedule(std::chrono::seconds{seconds},
+                      [&, seconds] { fired.emplace_back(seconds, loop.elapsed()); });
+    loop.advance(5s);
+    loop.suspend(2h);
+    EXPECT_EQ(loop.elapsed(), 2h + 5s);
+    EXPECT_TRUE(fired.empty()) << "nothing runs while asleep";
+    loop.advance(10min);
+    EXPECT_EQ(fired, (std::vector<std::pair<int, std::chrono::nanoseconds>>{{10, 2h + 10s}, {90, 2h + 90s}}));
 }
