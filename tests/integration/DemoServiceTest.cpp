@@ -320,3 +320,22 @@ TEST_F(DemoServiceTest, FaultSwitchesAreOnlyOnTheServiceDomain) {
 }
 
 } // namespace
+
+TEST_F(DemoServiceTest, ServesTheScreenshotsTheDesktopDescriptionNames) {
+    const std::string base = "https://" + std::string(serviceDomain) + "/screenshots/";
+    for (const char* name : {"sign-in.png", "web-app.png", "morning-settings.png"}) {
+        const auto result = request("GET", base + name);
+        const auto* response = std::get_if<HttpResponse>(&result);
+        ASSERT_NE(response, nullptr) << name;
+        EXPECT_EQ(response->status, 200) << name;
+        EXPECT_TRUE(response->body.starts_with("\x89PNG")) << name;
+    }
+    // Only plain names of the pictures' folder (libsoup itself refuses an encoded separator).
+    for (const char* name : {"..%2FCMakeLists.txt", "../README.md", "missing.png", "sign-in.txt"}) {
+        const auto result = request("GET", base + name);
+        const auto* response = std::get_if<HttpResponse>(&result);
+        ASSERT_NE(response, nullptr) << name;
+        EXPECT_GE(response->status, 400) << name;
+        EXPECT_LT(response->status, 500) << name;
+    }
+}

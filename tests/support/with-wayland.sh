@@ -10,6 +10,9 @@ exec "$here/with-display.sh" sh -c '
     # --debug lets weston-screenshooter take pictures of the output.
     weston --backend=x11-backend.so --use-pixman --debug --idle-time=0 --socket="$socket" \
         --width=1600 --height=1200 >"$XDG_RUNTIME_DIR/weston.log" 2>&1 &
+    weston=$!
+    # weston outlives the X display it was nested in, spinning: it ends with the command.
+    trap "kill $weston 2>/dev/null" EXIT INT TERM
     tries=0
     until [ -S "$XDG_RUNTIME_DIR/$socket" ]; do
         tries=$((tries + 1))
@@ -22,4 +25,4 @@ exec "$here/with-display.sh" sh -c '
     done
     export WAYLAND_DISPLAY="$socket" GDK_BACKEND=wayland
     unset DISPLAY
-    exec "$@"' halvio-wayland "$@"
+    "$@"' halvio-wayland "$@"

@@ -353,6 +353,20 @@ TEST_F(WebAppScreenTest, ADownloadNeverOverwritesAndOpensWhenDone) {
     EXPECT_FALSE(screen->state().offline());
 }
 
+TEST_F(WebAppScreenTest, TwoDownloadsOfOneNameAtOnceEachGetTheirOwnFile) {
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    // Two frames at once: each answer is a download named after the same file.
+    run("for (const n of [1, 2]) { const f = document.createElement('iframe'); f.src = '/report.pdf?n=' + n;"
+        " document.body.append(f); } 'ok'");
+    ASSERT_TRUE(waitFor([&] { return workspace->opened.size() == 2; }));
+    EXPECT_EQ(readFile(downloads / "report.pdf"), "%PDF-1.4 report");
+    EXPECT_EQ(readFile(downloads / "report 2.pdf"), "%PDF-1.4 report");
+    EXPECT_THAT(workspace->opened,
+                ::testing::UnorderedElementsAre("file://" + (downloads / "report.pdf").string(),
+                                                "file://" + (downloads / "report%202.pdf").string()));
+    EXPECT_EQ(title(), "Acme");
+}
+
 TEST_F(WebAppScreenTest, PageDialogsWaitForTheirAnswers) {
     ASSERT_NO_FATAL_FAILURE(openBusinessPage());
     const auto dialog = [&] {
