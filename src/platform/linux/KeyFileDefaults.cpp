@@ -23,6 +23,10 @@ using OwnedText = std::unique_ptr<gchar, GFree<gchar>>;
 // GKeyFile rejects some keys with a critical warning ('=', edge spaces, empty) and silently writes
 // others that do not read back (newlines, a leading '#', a "[locale]" suffix).
 std::string encodeKey(std::string_view key) {
+    // GKeyFile reads "Encoding" in the file's first group as its character set and refuses the
+    // whole file unless that says UTF-8.
+    if (key == "Encoding")
+        return "%45ncoding";
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(key.size());
@@ -124,10 +128,16 @@ void KeyFileDefaults::store(const char* group, std::string_view key, const std::
     const std::string name = encodeKey(key);
     if (name.empty())
         return;
+    bool changed = false;
     for (const char* other : allGroups) {
         if (other != group)
-            g_key_file_remove_key(file_.get(), other, name.c_str(), nullptr);
+            changed = g_key_file_remove_key(file_.get(), other, name.c_str(), nullptr) || changed;
     }
+    // Rewriting and syncing the whole file for an unchanged value (a large cached reply on every
+    // refresh) would hold up the main loop for nothing.
+    OwnedText held(g_key_file_get_value(file_.get(), group, name.c_str(), nullptr));
+    if (!changed && !unsaved_ && held && text == held.get())
+        return;
     g_key_file_set_value(file_.get(), group, name.c_str(), text.c_str());
     save();
 }
@@ -145,6 +155,7 @@ void KeyFileDefaults::remove(std::string_view key) {
 }
 
 void KeyFileDefaults::save() {
+    unsaved_ = true;
     OwnedText folder(g_path_get_dirname(path_.c_str()));
     if (g_mkdir_with_parents(folder.get(), 0700) != 0)
         return;
@@ -158,8 +169,8 @@ void KeyFileDefaults::save() {
     gsize length = 0;
     OwnedText data(g_key_file_to_data(file_.get(), &length, nullptr));
     // The file may hold cached responses of the user's account: readable by the user only.
-    g_file_set_contents_full(path_.c_str(), data.get(), static_cast<gssize>(length),
-                             G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
+    unsaved_ = !g_file_set_contents_full(path_.c_str(), data.get(), static_cast<gssize>(length),
+                                         G_FILE_SET_CONTENTS_CONSISTENT, 0600, nullptr);
 }
 
 } // namespace halvio

@@ -11,9 +11,10 @@ namespace halvio {
 // The user defaults in a GLib key file, one group per value type ([Boolean], [Integer], [Data]) so a
 // value is read back only as the type it was stored as. The file is read once; every change
 // rewrites it whole and atomically, and a failed write keeps the value in memory for this run.
+// Storing the value a key already holds is no change (a feed's unchanged reply cached again).
 // Keys are written as they are when made of ASCII letters, digits, '.', '-' and '_', and
-// percent-encoded otherwise, because GKeyFile cannot hold every string as a key. The empty key is
-// never stored. Not thread-safe.
+// percent-encoded otherwise (and "Encoding", which GKeyFile reserves), because GKeyFile cannot hold
+// every string as a key. The empty key is never stored. Not thread-safe.
 class KeyFileDefaults final : public Defaults {
 public:
     // $XDG_CONFIG_HOME/halvio/defaults.ini
@@ -49,6 +50,9 @@ private:
     std::unique_ptr<GKeyFile, KeyFileUnref> file_;
     // The file on disk exists but could not be loaded: it is moved aside, not overwritten.
     bool damaged_ = false;
+    // The last write failed, so the file may lack what memory holds: the next store writes even
+    // a value that is already held.
+    bool unsaved_ = false;
 };
 
 } // namespace halvio
