@@ -67,14 +67,15 @@ async::Task<void> Reminders::schedule(std::shared_ptr<Reminders> self, Reply rep
     const auto* replyZone = calendar::zoneNamed(reply.timezone);
     if (!replyZone)
         replyZone = systemZone;
-    const auto now = self->platform_.clock->now();
+    // In whole seconds, like the read times: a far-off time does not fit the clock's nanoseconds.
+    const auto earliest = std::chrono::floor<std::chrono::seconds>(self->platform_.clock->now() + lead);
     std::set<std::string> wanted;
     std::size_t scheduled = 0;
     for (const auto& item : reply.items) {
         if (scheduled >= cap)
             break;
         const auto at = calendar::parseWallTime(item.at, *replyZone);
-        if (!at || *at <= now + lead)
+        if (!at || *at <= earliest)
             continue;
         NotificationContent content{item.title, "", item.body, true,
                                     std::string(Notifications::remindersThread)};

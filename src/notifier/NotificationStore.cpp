@@ -476,7 +476,11 @@ NotificationStore::Opened NotificationStore::openFile() {
     if (!regular)
         return Opened::Damaged;
 
-    const auto verdict = [](int status) { return isDamage(status) ? Opened::Damaged : Opened::Failed; };
+    // While opening, a plain error is the file's own doing too ("unsupported file format", a schema
+    // naming what this SQLite lacks): waiting would not make it readable.
+    const auto verdict = [](int status) {
+        return isDamage(status) || (status & 0xff) == SQLITE_ERROR ? Opened::Damaged : Opened::Failed;
+    };
     if (const int status = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
         status != SQLITE_OK)
         return verdict(status);
@@ -485,7 +489,9 @@ NotificationStore::Opened NotificationStore::openFile() {
     sqlite3_busy_timeout(db_, static_cast<int>(busyTimeout.count()));
 
     {
-        Statement check(db_, "PRAGMA quick_check");
+        // Not quick_check: it misses an index that disagrees with its table, through which a
+        // change by identifier would replace or remove another request. The store is small.
+        Statement check(db_, "PRAGMA integrity_check");
         const int status = check.step();
         if (status != SQLITE_ROW)
             return verdict(status);

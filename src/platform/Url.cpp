@@ -21,6 +21,12 @@ std::vector<QueryItem> Url::queryItems() const {
     std::vector<QueryItem> items;
     if (!url_.has_query())
         return items;
+    // Boost.URL 1.81 reads past the end of an empty query that a fragment follows ("?#") when it
+    // steps over its one item, an empty name without a value.
+    if (url_.encoded_query().empty()) {
+        items.push_back({std::string(), std::nullopt});
+        return items;
+    }
     const boost::urls::url_view view = url_;
     for (const auto& param : view.params(boost::urls::encoding_opts{})) {
         QueryItem item{param.key, std::nullopt};

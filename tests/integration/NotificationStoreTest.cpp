@@ -267,6 +267,14 @@ TEST_F(NotificationStoreTest, DamagedOrUnreadableFileIsMovedAsideAndAFreshOneSta
          [](const fs::path& p) { makeDatabase(p, "CREATE TABLE pending_requests(identifier TEXT);"); }},
         {"a newer layout",
          [](const fs::path& p) { makeDatabase(p, "CREATE TABLE x(y); PRAGMA user_version = 7;"); }},
+        {"a file format this SQLite does not read",
+         [](const fs::path& p) {
+             makeDatabase(p, "CREATE TABLE t(x);");
+             // The last byte of the schema format number, which only goes up to 4.
+             std::fstream file(p, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(47);
+             file.put('\x63');
+         }},
         {"this layout's number on other tables",
          [](const fs::path& p) {
              makeDatabase(p, "CREATE TABLE pending_requests(identifier TEXT); PRAGMA user_version = 1;");

@@ -69,6 +69,18 @@ TEST_F(RemindersTest, TheLeadIsStrictlyFiveSeconds) {
     EXPECT_TRUE(pending().empty()) << "exactly five seconds ahead is too late";
 }
 
+TEST_F(RemindersTest, TimesBeyondTheClocksNanosecondsAreStillLaterOrEarlier) {
+    fakes.http->replyJson(200, replyWith("America/Chicago", {{"far", "2300-01-01T09:00"},
+                                                             {"last", "9999-12-31T23:59"},
+                                                             {"old", "1600-01-01T09:00"}}));
+    refresh();
+    EXPECT_EQ(pending(),
+              (std::vector<std::string>{"reminder-far@2300-01-01T09:00", "reminder-last@9999-12-31T23:59"}));
+    ASSERT_FALSE(fakes.notifications->pending().empty());
+    EXPECT_EQ(fakes.notifications->pending().front().trigger,
+              halvio::NotificationTrigger(CalendarTrigger{2300, 1, 1, 9, 0}));
+}
+
 TEST_F(RemindersTest, FiresAtTheInstantNamedInTheRepliesZoneOnTheLocalClock) {
     fakes.loop->setZone("Europe/Berlin");
     fakes.http->replyJson(200, replyWith("America/Chicago", {{"a", "2026-03-02T14:00"}}));

@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"encodedDelimiterInHost", "https://evil.example%2F%3F.halvio.example/?key=" + key16,
                  std::nullopt},
         LinkCase{"noQuery", "https://acme.halvio.example/", std::nullopt},
+        LinkCase{"emptyQueryBeforeFragment", "https://acme.halvio.example/?#key=" + key16, std::nullopt},
         LinkCase{"missingKey", "https://acme.halvio.example/?token=" + key16, std::nullopt},
         LinkCase{"keyNameIsCaseSensitive", "https://acme.halvio.example/?Key=" + key16, std::nullopt},
         LinkCase{"keyWithoutValue", "https://acme.halvio.example/?key", std::nullopt},

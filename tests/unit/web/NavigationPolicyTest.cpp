@@ -146,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectionsCase{"destinationItem", "waze://?destination=Paris&daddr=Rome", "Paris"},
                       DirectionsCase{"wazeWithoutDestination", "waze://?ll=45.5,-73.6&navigate=yes", ""},
                       DirectionsCase{"noQuery", "comgooglemaps://", ""},
+                      DirectionsCase{"emptyQueryBeforeFragment", "comgooglemaps://?#daddr=B", ""},
                       DirectionsCase{"namesAreCaseSensitive", "comgooglemaps://?DADDR=B", ""},
                       DirectionsCase{"firstMatchWithoutValue", "comgooglemaps://?daddr&q=Cafe", ""},
                       DirectionsCase{"unparseable", "comgooglemaps://?daddr=1 Main St", ""},
