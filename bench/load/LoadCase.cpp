@@ -32,6 +32,17 @@ void CaseResult::memory(const char* moment, const Footprint& footprint) {
     add(prefix + "_children", footprint.children);
 }
 
+void CaseResult::closeRounds(const TurnWatch& watch, int rounds, std::size_t tasksBefore,
+                             std::size_t tasksAfter) {
+    if (rounds == 1)
+        memory("after", Footprint::now());
+    turns(watch);
+    releaseFreeHeap();
+    memory("trimmed", Footprint::now());
+    add("tasks_before", static_cast<double>(tasksBefore));
+    add("tasks_after", static_cast<double>(tasksAfter));
+}
+
 void CaseResult::print() const {
     for (const auto& [name, value] : figures_)
         std::printf("figure %s %.3f\n", name.c_str(), value);

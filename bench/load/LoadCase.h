@@ -4,6 +4,7 @@
 #include "TurnWatch.h"
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -44,6 +45,10 @@ public:
     void work(std::string text) { work_ = std::move(text); }
     void turns(const TurnWatch& watch);
     void memory(const char* moment, const Footprint& footprint);
+    // What every case ends with: memory after its only round (the rounds before read their own),
+    // the loop's turns, memory once the free heap is given back, and the tasks alive before and
+    // after the load.
+    void closeRounds(const TurnWatch& watch, int rounds, std::size_t tasksBefore, std::size_t tasksAfter);
     void print() const;
 
 private:

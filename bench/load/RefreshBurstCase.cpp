@@ -79,13 +79,7 @@ int refreshBurstCase(const LoadOptions& options, const std::filesystem::path& fo
         settle(options.settleSeconds);
         result.memory(round == 1 ? "after_first" : "after", Footprint::now());
     }
-    if (options.rounds == 1)
-        result.memory("after", Footprint::now());
-    result.turns(watch);
-    releaseFreeHeap();
-    result.memory("trimmed", Footprint::now());
-    result.add("tasks_before", static_cast<double>(tasksBefore));
-    result.add("tasks_after", static_cast<double>(ports.queue().liveTasks()));
+    result.closeRounds(watch, options.rounds, tasksBefore, ports.queue().liveTasks());
 
     // The figures of the first burst; the work line gives every burst.
     const auto& first = rounds.front();
