@@ -27,11 +27,25 @@ status=0
 # The window manager gives focus like a desktop does; it lives as long as the session. The test
 # starts once it manages the screen, since windows mapped before that get no focus from it.
 HALVIO_TEST_DISPLAY=":$display" "$here/with-private-session.sh" sh -c '
-    openbox --sm-disable >/dev/null 2>&1 &
+    log="$XDG_RUNTIME_DIR/openbox.log"
+    start_openbox() { openbox --sm-disable >"$log" 2>&1 & openbox=$!; }
+    start_openbox
+    starts=1
     tries=0
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+        # On a busy machine openbox has been seen to go away before managing the screen; one
+        # more start is cheaper than a failed test run.
+        if ! kill -0 "$openbox" 2>/dev/null; then
+            if [ "$starts" -ge 3 ]; then
+                echo "with-display.sh: openbox exited; its output:" >&2
+                cat "$log" >&2
+                exit 1
+            fi
+            starts=$((starts + 1))
+            start_openbox
+        fi
         tries=$((tries + 1))
-        [ "$tries" -le 200 ] || { echo "with-display.sh: openbox did not start" >&2; exit 1; }
+        [ "$tries" -le 600 ] || { echo "with-display.sh: openbox did not start within 30 s" >&2; cat "$log" >&2; exit 1; }
         sleep 0.05
     done
     exec "$@"' halvio-ui "$@" || status=$?
