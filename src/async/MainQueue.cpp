@@ -6,6 +6,13 @@ namespace halvio::async {
 
 MainQueue::~MainQueue() = default;
 
+void MainQueue::runAside(std::function<void()> work, std::function<void()> done) {
+    post([work = std::move(work), done = std::move(done)] {
+        work();
+        done();
+    });
+}
+
 void MainQueue::adoptRoot(std::coroutine_handle<> root) {
     roots_.insert(root.address());
 }

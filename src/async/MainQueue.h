@@ -24,6 +24,10 @@ public:
     virtual TimerId schedule(std::chrono::nanoseconds delay, std::function<void()> work) = 0;
     // Unknown or already fired ids are ignored.
     virtual void cancel(TimerId id) = 0;
+    // Runs `work` away from the main thread where the queue has workers, then `done` on a later
+    // turn. `work` may touch only what it owns. Here both run in one posted turn, which keeps the
+    // virtual loop's order exact.
+    virtual void runAside(std::function<void()> work, std::function<void()> done);
 
     // Detached task frames are owned here until they finish, so that a queue going away
     // (the end of a test, the end of the program) frees the tasks still waiting on it.

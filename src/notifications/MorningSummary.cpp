@@ -110,7 +110,7 @@ async::Task<void> MorningSummary::refreshing(std::shared_ptr<MorningSummary> sel
     }
     auto days = co_await fetch(self, *link);
     if (!days)
-        days = self->cachedDays();
+        days = co_await cachedDays(self);
     co_await self->cancelAll();
 
     const auto* zone = &self->platform_.clock->zone();
@@ -142,7 +142,7 @@ async::Task<void> MorningSummary::previewing(std::shared_ptr<MorningSummary> sel
     if (const auto link = Session::storedLink(*self->platform_.secrets))
         days = co_await fetch(self, *link);
     if (!days)
-        days = self->cachedDays();
+        days = co_await cachedDays(self);
     const auto today =
         calendar::dateKey(calendar::dayOf(self->platform_.clock->now(), self->platform_.clock->zone()));
     NotificationRequest request{std::string(Notifications::previewIdentifier),
@@ -152,9 +152,9 @@ async::Task<void> MorningSummary::previewing(std::shared_ptr<MorningSummary> sel
 
 async::Task<std::optional<std::vector<MorningDay>>>
 MorningSummary::fetch(std::shared_ptr<MorningSummary> self, Url link) {
-    auto fetched =
-        co_await FeedCache::fetch<Reply>(self->platform_.http, self->platform_.defaults, std::move(link),
-                                         "/api/morning", "3", std::string(cacheKey));
+    auto fetched = co_await FeedCache::fetch<Reply>(self->platform_.queue, self->platform_.http,
+                                                    self->platform_.defaults, std::move(link), "/api/morning",
+                                                    "3", std::string(cacheKey));
     if (fetched.unauthorized)
         co_return std::vector<Day>{};
     if (fetched.reply)
@@ -162,9 +162,10 @@ MorningSummary::fetch(std::shared_ptr<MorningSummary> self, Url link) {
     co_return std::nullopt;
 }
 
-std::vector<MorningDay> MorningSummary::cachedDays() const {
-    auto reply = FeedCache::read<Reply>(*platform_.defaults, cacheKey);
-    return reply ? std::move(reply->days) : std::vector<Day>{};
+async::Task<std::vector<MorningDay>> MorningSummary::cachedDays(std::shared_ptr<MorningSummary> self) {
+    auto reply = co_await FeedCache::read<Reply>(self->platform_.queue, self->platform_.defaults,
+                                                 std::string(cacheKey));
+    co_return reply ? std::move(reply->days) : std::vector<Day>{};
 }
 
 } // namespace halvio

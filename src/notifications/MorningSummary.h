@@ -72,7 +72,7 @@ private:
     static async::Task<void> previewing(std::shared_ptr<MorningSummary> self);
     // The feed's days; an empty list when the key is no longer accepted; nothing without an answer.
     static async::Task<std::optional<std::vector<Day>>> fetch(std::shared_ptr<MorningSummary> self, Url link);
-    std::vector<Day> cachedDays() const;
+    static async::Task<std::vector<Day>> cachedDays(std::shared_ptr<MorningSummary> self);
     void changed();
     template <typename T> void publish(T& field, T value);
 

@@ -51,7 +51,7 @@ async::Task<void> Reminders::refreshing(std::shared_ptr<Reminders> self) {
     }
     auto reply = co_await fetch(self, *link);
     if (!reply)
-        reply = self->cached();
+        reply = co_await cached(self);
     if (!reply)
         co_return; // nothing to go on: what is scheduled keeps firing
     if (self->busy_) {
@@ -103,16 +103,16 @@ async::Task<void> Reminders::schedule(std::shared_ptr<Reminders> self, Reply rep
 }
 
 async::Task<std::optional<ReminderReply>> Reminders::fetch(std::shared_ptr<Reminders> self, Url link) {
-    auto fetched =
-        co_await FeedCache::fetch<Reply>(self->platform_.http, self->platform_.defaults, std::move(link),
-                                         "/api/reminders", "14", std::string(cacheKey));
+    auto fetched = co_await FeedCache::fetch<Reply>(self->platform_.queue, self->platform_.http,
+                                                    self->platform_.defaults, std::move(link),
+                                                    "/api/reminders", "14", std::string(cacheKey));
     if (fetched.unauthorized)
         co_return Reply{self->platform_.clock->zone().name(), {}};
     co_return std::move(fetched.reply);
 }
 
-std::optional<ReminderReply> Reminders::cached() const {
-    return FeedCache::read<Reply>(*platform_.defaults, cacheKey);
+async::Task<std::optional<ReminderReply>> Reminders::cached(std::shared_ptr<Reminders> self) {
+    return FeedCache::read<Reply>(self->platform_.queue, self->platform_.defaults, std::string(cacheKey));
 }
 
 } // namespace halvio

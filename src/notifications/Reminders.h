@@ -50,7 +50,7 @@ private:
     static async::Task<void> schedule(std::shared_ptr<Reminders> self, Reply reply);
     // The feed's reply; an empty one when the key is no longer accepted; nothing without an answer.
     static async::Task<std::optional<Reply>> fetch(std::shared_ptr<Reminders> self, Url link);
-    std::optional<Reply> cached() const;
+    static async::Task<std::optional<Reply>> cached(std::shared_ptr<Reminders> self);
 
     Platform platform_;
     async::TaskHandle pendingChange_;

@@ -539,7 +539,15 @@ NotificationStore::Opened NotificationStore::openFile() {
     Statement wal(db_, "PRAGMA journal_mode = WAL");
     if (const int status = wal.step(); status != SQLITE_ROW)
         return verdict(status);
-    return wal.text(0) == "wal" ? Opened::Ready : Opened::Failed;
+    if (wal.text(0) != "wal")
+        return Opened::Failed;
+    // Changes are written on the main loop, one by one; a disk sync for each stalled it for up to
+    // a fifth of a second under load. With a write-ahead log, syncing at checkpoints only still
+    // keeps the file whole, and a killed process loses nothing; only a power cut may undo the
+    // last few changes, which the next refresh makes again.
+    return sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK
+               ? Opened::Ready
+               : Opened::Failed;
 }
 
 bool NotificationStore::moveAside() const {

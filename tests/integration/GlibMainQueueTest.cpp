@@ -1,15 +1,20 @@
 #include "platform/linux/GlibMainQueue.h"
 
+#include "async/Aside.h"
 #include "async/Callback.h"
 #include "async/Sleep.h"
 #include "async/Spawn.h"
 #include "platform/linux/SystemClock.h"
 #include "support/RealLoop.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <date/tz.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -17,7 +22,15 @@ using halvio::GlibMainQueue;
 using halvio::async::Task;
 using halvio::testing::iterateUntil;
 
-namespace {} // namespace
+namespace {
+
+void spinFor(std::chrono::microseconds span) {
+    const gint64 until = g_get_monotonic_time() + span.count();
+    while (g_get_monotonic_time() < until) {
+    }
+}
+
+} // namespace
 
 TEST(GlibMainQueue, SpawnedBodyRunsOnALaterIterationAfterTheStarter) {
     GlibMainQueue queue;
@@ -32,6 +45,79 @@ TEST(GlibMainQueue, SpawnedBodyRunsOnALaterIterationAfterTheStarter) {
     ASSERT_TRUE(iterateUntil(queue.context(), [&] { return done; }));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(queue.liveTasks(), 0u);
+}
+
+TEST(GlibMainQueue, ABurstOfPostedWorkRunsInOrderInSlicesThatLetOtherSourcesIn) {
+    GlibMainQueue queue;
+    std::vector<std::string> order;
+    constexpr int burst = 20;
+    // Each piece takes longer than a slice's share, so the burst cannot end in one turn.
+    const auto piece = std::chrono::duration_cast<std::chrono::microseconds>(GlibMainQueue::slice) / 2;
+    for (int i = 0; i < burst; ++i)
+        queue.post([&, i] {
+            if (i == 0) {
+                queue.schedule(0ms, [&] { order.push_back("timer"); });
+                queue.post([&] { order.push_back("posted by work"); });
+            }
+            spinFor(piece);
+            order.push_back(std::to_string(i));
+        });
+    ASSERT_TRUE(iterateUntil(queue.context(), [&] { return order.size() == burst + 2; }));
+
+    std::vector<std::string> work;
+    std::copy_if(order.begin(), order.end(), std::back_inserter(work),
+                 [](const auto& entry) { return entry != "timer"; });
+    std::vector<std::string> expected;
+    for (int i = 0; i < burst; ++i)
+        expected.push_back(std::to_string(i));
+    expected.push_back("posted by work");
+    EXPECT_EQ(work, expected) << "posted work runs first in, first out";
+    const auto timer = std::find(order.begin(), order.end(), "timer") - order.begin();
+    // The slice under way and the one of the turn the timer comes due in run first.
+    EXPECT_LE(timer, 4) << "a timer due during the burst runs between slices, not after the burst";
+}
+
+TEST(GlibMainQueue, WorkAsideRunsOnAnotherThreadAndTheTaskGoesOnOnTheMainOne) {
+    GlibMainQueue queue;
+    const auto main = std::this_thread::get_id();
+    std::optional<std::thread::id> worker;
+    std::optional<std::thread::id> resumedOn;
+    halvio::async::spawn(queue, [](GlibMainQueue* q, auto* ranOn, auto* wentOnOn) -> Task<void> {
+        *ranOn = co_await halvio::async::aside(*q, [] { return std::this_thread::get_id(); });
+        *wentOnOn = std::this_thread::get_id();
+    }(&queue, &worker, &resumedOn));
+    ASSERT_TRUE(iterateUntil(queue.context(), [&] { return resumedOn.has_value(); }));
+    EXPECT_NE(worker, main);
+    EXPECT_EQ(resumedOn, main);
+    EXPECT_EQ(queue.liveTasks(), 0u);
+}
+
+TEST(GlibMainQueue, WorkAsideFinishingAfterItsQueueIsGoneResumesNothing) {
+    std::atomic<bool> release = false;
+    std::atomic<bool> finished = false;
+    bool resumed = false;
+    {
+        GlibMainQueue queue;
+        bool started = false;
+        halvio::async::spawn(
+            queue, [](GlibMainQueue* q, bool* begun, auto* let, auto* end, bool* wentOn) -> Task<void> {
+                *begun = true;
+                co_await halvio::async::aside(*q, [let, end] {
+                    while (!*let) {
+                    }
+                    *end = true;
+                    return 1;
+                });
+                *wentOn = true;
+            }(&queue, &started, &release, &finished, &resumed));
+        ASSERT_TRUE(iterateUntil(queue.context(), [&] { return started; }));
+    }
+    release = true;
+    ASSERT_TRUE(iterateUntil(nullptr, [&] { return finished.load(); }));
+    // The job's way back is an idle source on the context; let it run.
+    for (int i = 0; i < 10; ++i)
+        g_main_context_iteration(nullptr, FALSE);
+    EXPECT_FALSE(resumed);
 }
 
 TEST(GlibMainQueue, SleepWaitsAtLeastItsDelayAndCancellationEndsItEarly) {
