@@ -5,17 +5,9 @@
 
 #include "notifications/MorningSummary.h"
 #include "platform/linux/GlibMainQueue.h"
-#include "platform/linux/SystemClock.h"
-#include "platform/testing/FakeNotificationCenter.h"
-#include "platform/testing/FakeProcessActivity.h"
-#include "platform/testing/ManualApplicationActivity.h"
-#include "platform/testing/MemoryDefaults.h"
-#include "platform/testing/MemorySecretStore.h"
-#include "platform/testing/RecordingWebsiteData.h"
-#include "platform/testing/RecordingWorkspace.h"
-#include "platform/testing/ScriptedHttpClient.h"
 #include "session/Session.h"
 #include "support/Files.h"
+#include "support/RealLoopFakes.h"
 #include "support/TestHttpsServer.h"
 #include "support/WebTesting.h"
 #include "web/ResponsePolicy.h"
@@ -90,8 +82,7 @@ protected:
 
     void SetUp() override {
         server->received.clear();
-        Platform::install(Platform{queue, clock, secrets, defaults, notifications, websiteData, http,
-                                   workspace, processActivity, applicationActivity});
+        Platform::install(fakes.ports());
         ASSERT_TRUE(
             Session::shared().signIn("https://acme.halvio.localhost/?key=" + std::string(businessKey)));
         downloads = std::filesystem::path(g_get_tmp_dir()) /
@@ -141,16 +132,7 @@ protected:
     static inline std::shared_ptr<GlibMainQueue> queue;
     static inline std::unique_ptr<TestServer> server;
 
-    std::shared_ptr<SystemClock> clock = std::make_shared<SystemClock>();
-    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
-    std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
-    std::shared_ptr<FakeNotificationCenter> notifications = std::make_shared<FakeNotificationCenter>(*queue);
-    std::shared_ptr<RecordingWebsiteData> websiteData = std::make_shared<RecordingWebsiteData>();
-    std::shared_ptr<ScriptedHttpClient> http = std::make_shared<ScriptedHttpClient>(*queue, *clock);
-    std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
-    std::shared_ptr<FakeProcessActivity> processActivity = std::make_shared<FakeProcessActivity>();
-    std::shared_ptr<ManualApplicationActivity> applicationActivity =
-        std::make_shared<ManualApplicationActivity>();
+    RealLoopFakes fakes{queue};
     std::filesystem::path downloads;
     std::unique_ptr<Gtk::Window> window;
     web::gtk::WebAppScreen* screen = nullptr;
@@ -176,9 +158,9 @@ TEST_F(WebAppScreenTest, BusinessLinksLoadInPlaceAndEverythingElseLeaves) {
     click("waze");
     click("script");
     click("blankOther");
-    ASSERT_TRUE(waitFor([&] { return workspace->opened.size() >= 6; }));
+    ASSERT_TRUE(waitFor([&] { return fakes.workspace->opened.size() >= 6; }));
     waitFor([] { return false; }, std::chrono::milliseconds{300});
-    EXPECT_THAT(workspace->opened,
+    EXPECT_THAT(fakes.workspace->opened,
                 ElementsAre("https://other.halvio.localhost:" + std::to_string(server->port()) + "/elsewhere",
                             "https://beta.halvio.localhost/x", "mailto:someone@example.com",
                             "https://www.google.com/maps/dir/?api=1&destination=B",
@@ -189,15 +171,15 @@ TEST_F(WebAppScreenTest, BusinessLinksLoadInPlaceAndEverythingElseLeaves) {
     click("blank");
     ASSERT_TRUE(waitFor([&] { return title() == "Second"; })) << "a business page replaces the current one";
     EXPECT_THAT(shownWindows(window.get()), ::testing::IsEmpty());
-    EXPECT_EQ(workspace->opened.size(), 6u);
+    EXPECT_EQ(fakes.workspace->opened.size(), 6u);
 }
 
 TEST_F(WebAppScreenTest, AScriptNavigationToAnotherHostIsHandedOffWhenItsResponseArrives) {
     ASSERT_NO_FATAL_FAILURE(openBusinessPage());
     const auto other = "https://other.halvio.localhost:" + std::to_string(server->port()) + "/second";
     run("setTimeout(() => { location.href = '" + other + "'; }, 10); 'ok'");
-    ASSERT_TRUE(waitFor([&] { return !workspace->opened.empty(); }));
-    EXPECT_THAT(workspace->opened, ElementsAre(other));
+    ASSERT_TRUE(waitFor([&] { return !fakes.workspace->opened.empty(); }));
+    EXPECT_THAT(fakes.workspace->opened, ElementsAre(other));
     waitFor([] { return false; }, std::chrono::milliseconds{300});
     EXPECT_EQ(title(), "Acme");
     EXPECT_FALSE(screen->state().offline());
@@ -231,7 +213,7 @@ TEST_F(WebAppScreenTest, A401ForTheMainFrameSignsOutWithTheExpiryText) {
     open(business("/expired"));
     ASSERT_TRUE(waitFor([] { return !Session::shared().appURL(); }));
     EXPECT_EQ(Session::shared().message(), std::string(web::signInExpiredText));
-    EXPECT_EQ(secrets->items().size(), 0u);
+    EXPECT_EQ(fakes.secrets->items().size(), 0u);
     EXPECT_FALSE(screen->state().offline());
 }
 
@@ -319,7 +301,7 @@ TEST_F(WebAppScreenTest, PageMessagesReachTheirTargetsAndMalformedOnesDoNothing)
     run("post('remindersChanged'); post({action: 'SignOut'}); post({action: 42}); post([1, 2]); 'ok'");
     waitFor([] { return false; }, std::chrono::milliseconds{300});
     EXPECT_FALSE(Session::shared().confirmingSignOut());
-    EXPECT_TRUE(processActivity->reasons.empty());
+    EXPECT_TRUE(fakes.processActivity->reasons.empty());
 
     run("post({action: 'signOut'}); post({action: 'morningSettings', extra: true}); 'ok'");
     ASSERT_TRUE(waitFor(
@@ -327,15 +309,15 @@ TEST_F(WebAppScreenTest, PageMessagesReachTheirTargetsAndMalformedOnesDoNothing)
     EXPECT_TRUE(Session::shared().appURL().has_value()) << "only asked, not signed out";
 
     run("post({action: 'keepAwake', on: true}); post({action: 'keepAwake', on: true}); 'ok'");
-    ASSERT_TRUE(waitFor([&] { return processActivity->reasons.size() == 1; }));
-    EXPECT_EQ(processActivity->reasons[0], "Talking with Zephy");
+    ASSERT_TRUE(waitFor([&] { return fakes.processActivity->reasons.size() == 1; }));
+    EXPECT_EQ(fakes.processActivity->reasons[0], "Talking with Zephy");
     run("post({action: 'keepAwake', on: 'yes'}); 'ok'");
-    ASSERT_TRUE(waitFor([&] { return processActivity->held.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return fakes.processActivity->held.empty(); }));
 
-    const auto before = http->sent().size();
+    const auto before = fakes.http->sent().size();
     run("post({action: 'remindersChanged'}); 'ok'");
-    ASSERT_TRUE(waitFor([&] { return http->sent().size() > before; }, std::chrono::seconds{5}));
-    EXPECT_THAT(std::string(http->sent().back().request.url), ::testing::HasSubstr("/api/reminders"));
+    ASSERT_TRUE(waitFor([&] { return fakes.http->sent().size() > before; }, std::chrono::seconds{5}));
+    EXPECT_THAT(std::string(fakes.http->sent().back().request.url), ::testing::HasSubstr("/api/reminders"));
 }
 
 TEST_F(WebAppScreenTest, ADownloadNeverOverwritesAndOpensWhenDone) {
@@ -343,11 +325,11 @@ TEST_F(WebAppScreenTest, ADownloadNeverOverwritesAndOpensWhenDone) {
     writeFile(downloads / "report 2.pdf", "older");
     ASSERT_NO_FATAL_FAILURE(openBusinessPage());
     click("report");
-    ASSERT_TRUE(waitFor([&] { return !workspace->opened.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !fakes.workspace->opened.empty(); }));
     EXPECT_EQ(readFile(downloads / "report 3.pdf"), "%PDF-1.4 report");
     EXPECT_EQ(readFile(downloads / "report.pdf"), "old");
     EXPECT_EQ(readFile(downloads / "report 2.pdf"), "older");
-    EXPECT_EQ(workspace->opened.back(), "file://" + (downloads / "report%203.pdf").string());
+    EXPECT_EQ(fakes.workspace->opened.back(), "file://" + (downloads / "report%203.pdf").string());
     EXPECT_EQ(screen->coordinator().downloads().size(), 0u);
     EXPECT_EQ(title(), "Acme");
     EXPECT_FALSE(screen->state().offline());
@@ -358,10 +340,10 @@ TEST_F(WebAppScreenTest, TwoDownloadsOfOneNameAtOnceEachGetTheirOwnFile) {
     // Two frames at once: each answer is a download named after the same file.
     run("for (const n of [1, 2]) { const f = document.createElement('iframe'); f.src = '/report.pdf?n=' + n;"
         " document.body.append(f); } 'ok'");
-    ASSERT_TRUE(waitFor([&] { return workspace->opened.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return fakes.workspace->opened.size() == 2; }));
     EXPECT_EQ(readFile(downloads / "report.pdf"), "%PDF-1.4 report");
     EXPECT_EQ(readFile(downloads / "report 2.pdf"), "%PDF-1.4 report");
-    EXPECT_THAT(workspace->opened,
+    EXPECT_THAT(fakes.workspace->opened,
                 ::testing::UnorderedElementsAre("file://" + (downloads / "report.pdf").string(),
                                                 "file://" + (downloads / "report%202.pdf").string()));
     EXPECT_EQ(title(), "Acme");

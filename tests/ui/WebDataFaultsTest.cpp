@@ -1,16 +1,8 @@
 // The web engine's data and cache folders read-only: the business page still shows, and works.
 
 #include "platform/linux/GlibMainQueue.h"
-#include "platform/linux/SystemClock.h"
-#include "platform/testing/FakeNotificationCenter.h"
-#include "platform/testing/FakeProcessActivity.h"
-#include "platform/testing/ManualApplicationActivity.h"
-#include "platform/testing/MemoryDefaults.h"
-#include "platform/testing/MemorySecretStore.h"
-#include "platform/testing/RecordingWebsiteData.h"
-#include "platform/testing/RecordingWorkspace.h"
-#include "platform/testing/ScriptedHttpClient.h"
 #include "session/Session.h"
+#include "support/RealLoopFakes.h"
 #include "support/TestHttpsServer.h"
 #include "support/WebTesting.h"
 #include "web/WebCommands.h"
@@ -89,8 +81,7 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(setupError, "");
-        Platform::install(Platform{queue, clock, secrets, defaults, notifications, websiteData, http,
-                                   workspace, processActivity, applicationActivity});
+        Platform::install(fakes.ports());
         ASSERT_TRUE(
             Session::shared().signIn("https://acme.halvio.localhost/?key=" + std::string(businessKey)));
     }
@@ -108,16 +99,7 @@ protected:
     static inline std::shared_ptr<GlibMainQueue> queue;
     static inline std::unique_ptr<TestServer> server;
 
-    std::shared_ptr<SystemClock> clock = std::make_shared<SystemClock>();
-    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
-    std::shared_ptr<MemoryDefaults> defaults = std::make_shared<MemoryDefaults>();
-    std::shared_ptr<FakeNotificationCenter> notifications = std::make_shared<FakeNotificationCenter>(*queue);
-    std::shared_ptr<RecordingWebsiteData> websiteData = std::make_shared<RecordingWebsiteData>();
-    std::shared_ptr<ScriptedHttpClient> http = std::make_shared<ScriptedHttpClient>(*queue, *clock);
-    std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
-    std::shared_ptr<FakeProcessActivity> processActivity = std::make_shared<FakeProcessActivity>();
-    std::shared_ptr<ManualApplicationActivity> applicationActivity =
-        std::make_shared<ManualApplicationActivity>();
+    RealLoopFakes fakes{queue};
     std::unique_ptr<Gtk::Window> window;
     web::gtk::WebAppScreen* screen = nullptr;
 };
