@@ -1,27 +1,11 @@
 #include "FeedServer.h"
 
+#include "LoopbackListening.h"
+
 #include <cstdio>
 #include <libsoup/soup.h>
 
 namespace halvio::bench {
-
-namespace {
-
-bool listenOn(SoupServer* server, GSocketFamily family, guint16 port) {
-    GInetAddress* loopback = g_inet_address_new_loopback(family);
-    GSocketAddress* address = g_inet_socket_address_new(loopback, port);
-    GError* error = nullptr;
-    const bool listening = soup_server_listen(server, address, SOUP_SERVER_LISTEN_HTTPS, &error);
-    if (!listening) {
-        std::fprintf(stderr, "feed server: %s\n", error->message);
-        g_error_free(error);
-    }
-    g_object_unref(address);
-    g_object_unref(loopback);
-    return listening;
-}
-
-} // namespace
 
 FeedServer::FeedServer(std::map<std::string, std::string> bodies, const std::string& certificate,
                        const std::string& key)
@@ -65,16 +49,7 @@ void FeedServer::serve(GTlsCertificate* certificate, std::promise<guint16> liste
     SoupServer* server = soup_server_new("tls-certificate", certificate, nullptr);
     g_object_unref(certificate);
     soup_server_add_handler(server, nullptr, &FeedServer::handle, this, nullptr);
-    guint16 port = 0;
-    if (listenOn(server, G_SOCKET_FAMILY_IPV4, 0)) {
-        GSList* listeners = soup_server_get_listeners(server);
-        GSocketAddress* bound = g_socket_get_local_address(G_SOCKET(listeners->data), nullptr);
-        port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-        g_object_unref(bound);
-        g_slist_free(listeners);
-        // The business's host name also resolves to ::1, which the client may try first.
-        listenOn(server, G_SOCKET_FAMILY_IPV6, port);
-    }
+    const guint16 port = listenOnLoopback(server, SOUP_SERVER_LISTEN_HTTPS, "feed server");
     listening.set_value(port);
     if (port != 0)
         g_main_loop_run(loop_);
