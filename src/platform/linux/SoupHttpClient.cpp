@@ -3,6 +3,7 @@
 #include "async/Callback.h"
 
 #include <libsoup/soup.h>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -387,6 +388,24 @@ SoupHttpClient::SoupHttpClient(GTlsDatabase* trust)
       session_(soup_session_new_with_options("timeout", 0u, nullptr)) {
     if (trust != nullptr)
         g_object_set(session_, "tls-database", trust, nullptr);
+    loadSystemTrustAside();
+}
+
+void SoupHttpClient::loadSystemTrustAside() {
+    // The first secure connection reads the system's certificate authorities (even with a
+    // database of our own set), some 50 ms on the main loop; the TLS backend keeps them once read,
+    // behind its own lock, so they are read here on a thread of their own while the program starts.
+    static std::once_flag started;
+    std::call_once(started, [] {
+        g_thread_unref(g_thread_new(
+            "halvio-trust",
+            +[](gpointer) -> gpointer {
+                if (GTlsDatabase* database = g_tls_backend_get_default_database(g_tls_backend_get_default()))
+                    g_object_unref(database);
+                return nullptr;
+            },
+            nullptr));
+    });
 }
 
 SoupHttpClient::~SoupHttpClient() {

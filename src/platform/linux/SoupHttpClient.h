@@ -35,6 +35,7 @@ public:
 
 private:
     class Exchange;
+    static void loadSystemTrustAside();
     static async::Task<HttpResult> run(std::unique_ptr<Exchange> exchange, HttpRequest request);
 
     GMainContext* context_;
