@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <boost/url/encode.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
+#include <utility>
 
 using halvio::Session;
 using halvio::SignInLink;
@@ -90,6 +91,19 @@ void checkInvariants(const State& state) {
     }
 }
 
+// The state before and after handing `address` to a computer signed in to Acme; the state after
+// already checked against the invariants.
+std::pair<State, State> handToSignedIn(const Url& address) {
+    halvio::fuzz::FuzzPlatform fakes;
+    auto& session = Session::shared();
+    require(session.signIn(signedInLink), "the signed-in link is a link");
+    const auto before = stateOf(session, fakes);
+    session.handle(address);
+    const auto after = stateOf(session, fakes);
+    checkInvariants(after);
+    return {before, after};
+}
+
 // The link text handed over in a halvio://signin address, on a signed-out and a signed-in computer.
 void checkHandOff(std::string_view linkText) {
     const auto address =
@@ -112,13 +126,7 @@ void checkHandOff(std::string_view linkText) {
         }
     }
     {
-        halvio::fuzz::FuzzPlatform fakes;
-        auto& session = Session::shared();
-        require(session.signIn(signedInLink), "the signed-in link is a link");
-        const auto before = stateOf(session, fakes);
-        session.handle(*address);
-        const auto after = stateOf(session, fakes);
-        checkInvariants(after);
+        const auto [before, after] = handToSignedIn(*address);
         if (!expected || expected == before.appURL) {
             require(after == before, "no link, or the open one, changes nothing");
         } else if (expected->host() == before.appURL->host()) {
@@ -135,13 +143,7 @@ void checkAddress(std::string_view text) {
     const auto address = Url::parse(text);
     if (!address)
         return;
-    halvio::fuzz::FuzzPlatform fakes;
-    auto& session = Session::shared();
-    require(session.signIn(signedInLink), "the signed-in link is a link");
-    const auto before = stateOf(session, fakes);
-    session.handle(*address);
-    const auto after = stateOf(session, fakes);
-    checkInvariants(after);
+    const auto [before, after] = handToSignedIn(*address);
     if (address->scheme() != "halvio" || address->host() != "signin" || !address->firstQueryValue("link"))
         require(after == before, "only a halvio://signin address with a link does anything");
 }
