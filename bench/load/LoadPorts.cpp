@@ -39,10 +39,7 @@ LoadPorts::LoadPorts(const std::filesystem::path& folder, bool desktopCenter)
     center_ = std::make_shared<CountingNotificationCenter>(std::move(center));
     activity_ = std::make_shared<CountingProcessActivity>();
 
-    GTlsDatabase* trust = g_tls_file_database_new(tlsFile("ca.pem").c_str(), nullptr);
-    http_ = std::make_shared<CountingHttpClient>(std::make_shared<SoupHttpClient>(trust));
-    if (trust != nullptr)
-        g_object_unref(trust);
+    http_ = std::make_shared<CountingHttpClient>(SoupHttpClient::trustingOnly(tlsFile("ca.pem")));
 
     platform_ = Platform{queue_,
                          clock,

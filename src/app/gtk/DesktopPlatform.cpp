@@ -40,11 +40,7 @@ std::shared_ptr<HttpClient> httpClient() {
     const std::string authority(build::developmentCertificateAuthority);
     if (authority.empty())
         return std::make_shared<SoupHttpClient>();
-    GTlsDatabase* trust = g_tls_file_database_new(authority.c_str(), nullptr);
-    auto client = std::make_shared<SoupHttpClient>(trust);
-    if (trust != nullptr)
-        g_object_unref(trust);
-    return client;
+    return SoupHttpClient::trustingOnly(authority);
 }
 
 } // namespace

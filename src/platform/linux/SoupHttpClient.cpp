@@ -391,6 +391,16 @@ SoupHttpClient::SoupHttpClient(GTlsDatabase* trust)
     loadSystemTrustAside();
 }
 
+std::shared_ptr<SoupHttpClient> SoupHttpClient::trustingOnly(const std::string& authorityFile) {
+    GTlsDatabase* trust = g_tls_file_database_new(authorityFile.c_str(), nullptr);
+    if (trust != nullptr)
+        g_tls_backend_set_default_database(g_tls_backend_get_default(), trust);
+    auto client = std::make_shared<SoupHttpClient>(trust);
+    if (trust != nullptr)
+        g_object_unref(trust);
+    return client;
+}
+
 void SoupHttpClient::loadSystemTrustAside() {
     // The first secure connection reads the system's certificate authorities (even with a
     // database of our own set), some 50 ms on the main loop; the TLS backend keeps them once read,

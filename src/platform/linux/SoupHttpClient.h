@@ -3,6 +3,7 @@
 #include "platform/HttpClient.h"
 
 #include <memory>
+#include <string>
 #include <unordered_set>
 
 typedef struct _GMainContext GMainContext;
@@ -27,6 +28,11 @@ public:
     // `trust`, when given, replaces the system's certificate authorities (a private CA for tests and
     // for a development build against a local service).
     explicit SoupHttpClient(GTlsDatabase* trust = nullptr);
+    // A client that trusts only the authorities in `authorityFile` (PEM), for a process that talks
+    // to no one else: they also become the process's default, since every new connection is first
+    // made with the default before it gets the client's own, and a default of the system's
+    // authorities costs some 11 ms of reading them for each connection.
+    static std::shared_ptr<SoupHttpClient> trustingOnly(const std::string& authorityFile);
     ~SoupHttpClient() override;
     SoupHttpClient(const SoupHttpClient&) = delete;
     SoupHttpClient& operator=(const SoupHttpClient&) = delete;
