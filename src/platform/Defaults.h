@@ -22,6 +22,10 @@ public:
     virtual void setBytes(std::string_view key, std::string_view value) = 0;
 
     virtual void remove(std::string_view key) = 0;
+
+    // Returns once every value stored before the call has reached lasting storage, or failed to.
+    // A store may write behind the caller's back; the program calls this as it ends.
+    virtual void flush() {}
 };
 
 } // namespace halvio

@@ -153,6 +153,7 @@ TEST_F(KeyFileDefaultsTest, AKeyReadsOnlyAsTheTypeLastStored) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.set(defaults);
+        defaults.flush();
         const KeyFileDefaults reopened(path_);
         for (const Defaults* d :
              {static_cast<const Defaults*>(&defaults), static_cast<const Defaults*>(&reopened)}) {
@@ -338,6 +339,7 @@ TEST_F(KeyFileDefaultsTest, FailedWritesKeepValuesInMemoryAndDestroyNothing) {
         KeyFileDefaults defaults(path_);
         defaults.setInteger("morning.hour", 6);
         defaults.setBytes("reminders.cache", "body");
+        defaults.flush();
         EXPECT_EQ(defaults.integer("morning.hour"), 6);
         EXPECT_EQ(defaults.bytes("reminders.cache"), "body");
         EXPECT_EQ(readFile(path_), "garbage\n");
@@ -349,19 +351,51 @@ TEST_F(KeyFileDefaultsTest, FailedWritesKeepValuesInMemoryAndDestroyNothing) {
         writeFile(blocker, "not a folder");
         KeyFileDefaults defaults((blocker / "defaults.ini").string());
         defaults.setBoolean("morning.enabled", false);
+        defaults.flush();
         EXPECT_EQ(defaults.boolean("morning.enabled"), false);
         EXPECT_EQ(readFile(blocker), "not a folder");
     }
 }
 
+TEST_F(KeyFileDefaultsTest, ChangesMadeWhileEarlierOnesAreWrittenAllReachTheFile) {
+    // Large values keep the writer busy, so later changes pile up behind a write under way.
+    const std::string large(200000, 'q');
+    {
+        KeyFileDefaults defaults(path_);
+        for (int i = 0; i < 60; ++i) {
+            defaults.setBytes("cache." + std::to_string(i % 4), large + std::to_string(i));
+            defaults.setInteger("count", i);
+            if (i % 7 == 0)
+                defaults.remove("cache." + std::to_string((i + 1) % 4));
+            defaults.setBoolean("flag." + std::to_string(i), i % 2 == 0);
+        }
+        defaults.flush();
+        const KeyFileDefaults flushed(path_);
+        EXPECT_EQ(flushed.integer("count"), 59);
+        EXPECT_EQ(flushed.bytes("cache.3"), large + "59");
+        // Removed at i = 56 and stored again at i = 57.
+        EXPECT_EQ(flushed.bytes("cache.1"), large + "57");
+        defaults.setInteger("count", 60);
+    }
+    // Destroying the store writes what was still waiting.
+    const KeyFileDefaults reopened(path_);
+    EXPECT_EQ(reopened.integer("count"), 60);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(reopened.boolean("flag." + std::to_string(i)), i % 2 == 0) << i;
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(reopened.bytes("cache." + std::to_string(slot)), large + std::to_string(56 + slot)) << slot;
+}
+
 TEST_F(KeyFileDefaultsTest, WritesReplaceTheFileWhole) {
     KeyFileDefaults defaults(path_);
     defaults.setInteger("morning.hour", 7);
+    defaults.flush();
     const std::string before = readFile(path_);
     // A reader that opened the old file keeps a complete old version rather than a torn one.
     fs::create_hard_link(path_, scratch_ / "opened-by-a-reader");
 
     defaults.setBytes("reminders.cache", std::string(100000, '\xab'));
+    defaults.flush();
 
     EXPECT_EQ(readFile(scratch_ / "opened-by-a-reader"), before);
     EXPECT_EQ(entries(folder_), std::set<std::string>{"defaults.ini"});
@@ -437,6 +471,7 @@ TEST_P(KeyFileDefaultsWithoutRoom, AFailedWriteKeepsTheOldFileWholeAndTheValueFo
     KeyFileDefaults defaults(path_);
     defaults.setInteger("morning.hour", 7);
     defaults.setBytes("morning.cache", R"({"days":[]})");
+    defaults.flush();
     const std::string before = readFile(path_);
     ASSERT_TRUE(parse(path_));
     const std::string cache(20000, 'r');
@@ -445,6 +480,7 @@ TEST_P(KeyFileDefaultsWithoutRoom, AFailedWriteKeepsTheOldFileWholeAndTheValueFo
     if (HasFatalFailure())
         return;
     defaults.setBytes("reminders.cache", cache);
+    defaults.flush();
     const std::string during = readFile(path_);
     const auto leftOver = entries(folder_);
     const KeyFileDefaults reopened(path_);
@@ -458,6 +494,7 @@ TEST_P(KeyFileDefaultsWithoutRoom, AFailedWriteKeepsTheOldFileWholeAndTheValueFo
 
     // The next write that fits also saves what the failed one could not.
     defaults.setBoolean("morning.enabled", true);
+    defaults.flush();
     KeyFileDefaults later(path_);
     EXPECT_EQ(later.bytes("reminders.cache"), cache);
     EXPECT_EQ(later.bytes("morning.cache"), R"({"days":[]})");

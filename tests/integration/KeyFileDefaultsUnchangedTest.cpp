@@ -43,15 +43,18 @@ TEST_F(KeyFileDefaultsUnchangedTest, StoringTheHeldValueAgainWritesNothing) {
     defaults.setBytes("reminders.cache", reply);
     defaults.setInteger("morning.hour", 7);
     defaults.setBoolean("morning.enabled", true);
+    defaults.flush();
     const fs::path written = scratch_ / "as-written";
     fs::create_hard_link(path_, written);
 
     defaults.setBytes("reminders.cache", reply);
     defaults.setInteger("morning.hour", 7);
     defaults.setBoolean("morning.enabled", true);
+    defaults.flush();
     EXPECT_EQ(identity(path_), identity(written));
 
     defaults.setBytes("reminders.cache", reply + "!");
+    defaults.flush();
     EXPECT_NE(identity(path_), identity(written));
     EXPECT_EQ(KeyFileDefaults(path_.string()).bytes("reminders.cache"), reply + "!");
 }
@@ -75,10 +78,12 @@ TEST_F(KeyFileDefaultsUnchangedTest, AValueWhoseWriteFailedIsWrittenWhenStoredAg
     const fs::path path = blocker / "defaults.ini";
     KeyFileDefaults defaults(path.string());
     defaults.setInteger("morning.hour", 6);
+    defaults.flush();
     ASSERT_FALSE(fs::exists(path));
 
     fs::remove(blocker);
     defaults.setInteger("morning.hour", 6);
+    defaults.flush();
     EXPECT_EQ(KeyFileDefaults(path.string()).integer("morning.hour"), 6);
 }
 

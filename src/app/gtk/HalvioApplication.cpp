@@ -68,6 +68,9 @@ void HalvioApplication::on_shutdown() {
         window_->saveState();
     menus_.reset();
     delegate_.reset();
+    // Settings are written behind; the last of them reach the disk before the program ends.
+    if (const auto& defaults = Platform::current().defaults)
+        defaults->flush();
     Gtk::Application::on_shutdown();
 }
 
