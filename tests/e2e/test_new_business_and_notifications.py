@@ -13,6 +13,8 @@ from gi.repository import Gio, GLib
 from end_to_end_case import EndToEndCase, pyatspi, setting, wait_until
 
 AGENT_NAME = "com.halvio.Desktop.Notifier"
+# Where the faketime package puts its library.
+FAKETIME_LIBRARY = str(next(iter(sorted(pathlib.Path("/usr/lib").glob("*/faketime/libfaketime.so.1"))), ""))
 
 
 class NewBusinessAndNotifications(EndToEndCase):
@@ -50,9 +52,11 @@ class NewBusinessAndNotifications(EndToEndCase):
         # The computer's clock a day on: the agent, started again, finds every request due.
         os.kill(self.agent_pid(), 15)
         wait_until(lambda: not self.agent_pid(), 20, "the agent to end")
-        # Its timers keep the real monotonic clock.
-        environment = dict(os.environ, DONT_FAKE_MONOTONIC="1", FAKETIME_DONT_FAKE_MONOTONIC="1")
-        agent = subprocess.Popen(["faketime", "-f", "+1d", setting("HALVIO_NOTIFIER")], env=environment)
+        # Its timers keep the real monotonic clock. The library alone, without the faketime command,
+        # which leaves shared memory behind in /dev/shm when its child is ended.
+        environment = dict(os.environ, LD_PRELOAD=FAKETIME_LIBRARY, FAKETIME="+1d", DONT_FAKE_MONOTONIC="1",
+                           FAKETIME_DONT_FAKE_MONOTONIC="1")
+        agent = subprocess.Popen([setting("HALVIO_NOTIFIER")], env=environment)
         try:
             wait_until(lambda: any(t.startswith("Good morning, Corner Garage") for t in self.titles_shown()), 30,
                        "the morning summary")
