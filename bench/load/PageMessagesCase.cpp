@@ -6,6 +6,7 @@
 #include "PageServer.h"
 #include "web/gtk/WebAppScreen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,7 +121,13 @@ int pageMessagesCase(const LoadOptions& options, const std::filesystem::path& fo
         };
         std::vector<Round> rounds;
         auto& activity = ports.activity();
-        TurnWatch watch;
+        // The engine hands over the messages that piled up in one go: how many at most.
+        long seenAtTurnStart = seen.messages;
+        long mostInOneTurn = 0;
+        TurnWatch watch([&] {
+            mostInOneTurn = std::max(mostInOneTurn, seen.messages - seenAtTurnStart);
+            seenAtTurnStart = seen.messages;
+        });
         watch.start();
         for (int round = 1; round <= options.rounds; ++round) {
             watch.resume();
@@ -165,6 +172,7 @@ int pageMessagesCase(const LoadOptions& options, const std::filesystem::path& fo
         result.add("posted_per_second", first.perSecond);
         result.add("refresh_fetches", static_cast<double>(first.fetches));
         result.add("drain_ms", first.drainMs);
+        result.add("most_messages_in_one_turn", static_cast<double>(mostInOneTurn));
         std::string work = "per round of " + std::to_string(options.pageSeconds).substr(0, 4) +
                            " s: messages posted / handled / per s / refresh fetches after / last handled ms "
                            "after the page stopped:";
@@ -174,6 +182,7 @@ int pageMessagesCase(const LoadOptions& options, const std::filesystem::path& fo
                           round.perSecond, round.fetches, round.drainMs);
             work += text;
         }
+        work += "; at most " + std::to_string(mostInOneTurn) + " messages handled in one turn";
         result.work(work);
         g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), &seen);
     }
