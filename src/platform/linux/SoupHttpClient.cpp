@@ -402,9 +402,11 @@ std::shared_ptr<SoupHttpClient> SoupHttpClient::trustingOnly(const std::string& 
 }
 
 void SoupHttpClient::loadSystemTrustAside() {
-    // The first secure connection reads the system's certificate authorities (even with a
-    // database of our own set), some 50 ms on the main loop; the TLS backend keeps them once read,
-    // behind its own lock, so they are read here on a thread of their own while the program starts.
+    // Every secure connection starts out on the default database (even with one of our own set), and
+    // the first makes it by reading the system's certificate authorities, some 50 ms on the main
+    // loop. The TLS backend keeps it, behind its own lock, so it is made here on a thread of its own
+    // while the program starts. (Each connection still reads the authorities once more for its own
+    // credentials, some 11 ms; trustingOnly() avoids that where the system's are not wanted.)
     static std::once_flag started;
     std::call_once(started, [] {
         g_thread_unref(g_thread_new(
