@@ -54,11 +54,17 @@ std::optional<std::int64_t> integerIn(std::string_view text) {
     return number;
 }
 
-// What a value's text in the file stands for in its group, if it reads as the group's type.
-std::optional<std::string> readAs(std::size_t group, std::string text) {
-    if (group == 0)
+} // namespace
+
+std::string KeyFileDefaults::defaultPath() {
+    OwnedText path(g_build_filename(g_get_user_config_dir(), "halvio", "defaults.ini", nullptr));
+    return path.get();
+}
+
+std::optional<std::string> KeyFileDefaults::valueIn(Group group, std::string text) {
+    if (group == Boolean)
         return text == "true" || text == "false" ? std::optional(std::move(text)) : std::nullopt;
-    if (group == 1)
+    if (group == Integer)
         return integerIn(text) ? std::optional(std::move(text)) : std::nullopt;
     // g_base64_decode skips characters it does not know; only text that encodes back to itself is
     // the value that was stored.
@@ -68,13 +74,6 @@ std::optional<std::string> readAs(std::size_t group, std::string text) {
     if (base64(bytes) != text)
         return std::nullopt;
     return bytes;
-}
-
-} // namespace
-
-std::string KeyFileDefaults::defaultPath() {
-    OwnedText path(g_build_filename(g_get_user_config_dir(), "halvio", "defaults.ini", nullptr));
-    return path.get();
 }
 
 KeyFileDefaults::KeyFileDefaults(std::string path) : path_(std::move(path)), file_(g_key_file_new()) {
@@ -91,7 +90,7 @@ KeyFileDefaults::KeyFileDefaults(std::string path) : path_(std::move(path)), fil
             g_key_file_get_keys(file_.get(), groupNames[group], nullptr, nullptr), g_strfreev);
         for (gchar** name = names.get(); name != nullptr && *name != nullptr; ++name) {
             OwnedText text(g_key_file_get_value(file_.get(), groupNames[group], *name, nullptr));
-            auto value = text ? readAs(group, text.get()) : std::nullopt;
+            auto value = text ? valueIn(static_cast<Group>(group), text.get()) : std::nullopt;
             values_[group][*name] = value ? std::make_shared<const std::string>(std::move(*value)) : nullptr;
         }
     }

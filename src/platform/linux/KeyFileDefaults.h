@@ -69,6 +69,8 @@ private:
         void operator()(GKeyFile* file) const { g_key_file_unref(file); }
     };
 
+    // What a value's text in the file stands for in its group, if it reads as the group's type.
+    static std::optional<std::string> valueIn(Group group, std::string text);
     const std::string* held(Group group, std::string_view key) const;
     void store(Group group, std::string_view key, std::string value);
     void enqueue(Change change);
