@@ -281,6 +281,26 @@ TEST_F(KeyFileDefaultsTest, ValuesOfTheWrongFormReadAsMissing) {
     EXPECT_EQ(readFile(path_), text);
 }
 
+TEST_F(KeyFileDefaultsTest, ANameWrittenTwiceInTheFileIsGoneForGoodOnceRemoved) {
+    writeFile(path_, "# kept\n"
+                     "[Boolean]\nmorning.enabled=false\nmorning.sound=true\nmorning.enabled=true\n"
+                     "[Integer]\nmorning.hour=6\nmorning.hour=7\n");
+    {
+        KeyFileDefaults defaults(path_);
+        // As GKeyFile reads it: the last line.
+        EXPECT_EQ(defaults.boolean("morning.enabled"), true);
+        EXPECT_EQ(defaults.integer("morning.hour"), 7);
+        defaults.remove("morning.enabled");
+        defaults.setBytes("morning.hour", "x");
+    }
+    const KeyFileDefaults reopened(path_);
+    EXPECT_EQ(reopened.boolean("morning.enabled"), std::nullopt);
+    EXPECT_EQ(reopened.integer("morning.hour"), std::nullopt);
+    EXPECT_EQ(reopened.bytes("morning.hour"), "x");
+    EXPECT_EQ(reopened.boolean("morning.sound"), true);
+    EXPECT_NE(readFile(path_).find("# kept"), std::string::npos);
+}
+
 TEST_F(KeyFileDefaultsTest, DamagedFileSurvivesReadingAndIsMovedAsideByTheFirstWrite) {
     const std::vector<std::pair<std::string, std::string>> damaged = {
         {"binary", "\x7f"

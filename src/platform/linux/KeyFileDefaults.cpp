@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <charconv>
 #include <glib/gstdio.h>
+#include <set>
+#include <string_view>
 #include <utility>
 
 namespace halvio {
@@ -54,6 +56,47 @@ std::optional<std::int64_t> integerIn(std::string_view text) {
     return number;
 }
 
+using OwnedList = std::unique_ptr<gchar*, void (*)(gchar**)>;
+
+// A name written twice in one group (by hand, or by another program) reads as its last value, and
+// GKeyFile forgets the earlier lines when that one is removed: they would come back in the file.
+bool repeatsAName(GKeyFile* file) {
+    const OwnedList groups(g_key_file_get_groups(file, nullptr), g_strfreev);
+    for (gchar** group = groups.get(); *group != nullptr; ++group) {
+        const OwnedList names(g_key_file_get_keys(file, *group, nullptr, nullptr), g_strfreev);
+        std::set<std::string_view> seen;
+        for (gchar** name = names.get(); name != nullptr && *name != nullptr; ++name) {
+            if (!seen.insert(*name).second)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The file as it reads: each name once, with its last value, and the comments.
+GKeyFile* withEachNameOnce(GKeyFile* file) {
+    GKeyFile* copy = g_key_file_new();
+    const auto copyComment = [&](const gchar* group, const gchar* name) {
+        if (OwnedText comment{g_key_file_get_comment(file, group, name, nullptr)})
+            g_key_file_set_comment(copy, group, name, comment.get(), nullptr);
+    };
+    copyComment(nullptr, nullptr);
+    const OwnedList groups(g_key_file_get_groups(file, nullptr), g_strfreev);
+    for (gchar** group = groups.get(); *group != nullptr; ++group) {
+        const OwnedList names(g_key_file_get_keys(file, *group, nullptr, nullptr), g_strfreev);
+        for (gchar** name = names.get(); name != nullptr && *name != nullptr; ++name) {
+            if (g_key_file_has_key(copy, *group, *name, nullptr))
+                continue;
+            const OwnedText value(g_key_file_get_value(file, *group, *name, nullptr));
+            g_key_file_set_value(copy, *group, *name, value ? value.get() : "");
+            copyComment(*group, *name);
+        }
+        if (g_key_file_has_group(copy, *group))
+            copyComment(*group, nullptr);
+    }
+    return copy;
+}
+
 } // namespace
 
 std::string KeyFileDefaults::defaultPath() {
@@ -85,9 +128,11 @@ KeyFileDefaults::KeyFileDefaults(std::string path) : path_(std::move(path)), fil
         file_.reset(g_key_file_new());
         return;
     }
+    if (repeatsAName(file_.get()))
+        file_.reset(withEachNameOnce(file_.get()));
     for (std::size_t group = 0; group < groupCount; ++group) {
-        std::unique_ptr<gchar*, void (*)(gchar**)> names(
-            g_key_file_get_keys(file_.get(), groupNames[group], nullptr, nullptr), g_strfreev);
+        const OwnedList names(g_key_file_get_keys(file_.get(), groupNames[group], nullptr, nullptr),
+                              g_strfreev);
         for (gchar** name = names.get(); name != nullptr && *name != nullptr; ++name) {
             OwnedText text(g_key_file_get_value(file_.get(), groupNames[group], *name, nullptr));
             auto value = text ? valueIn(static_cast<Group>(group), text.get()) : std::nullopt;
