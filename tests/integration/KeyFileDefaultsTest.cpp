@@ -282,9 +282,11 @@ TEST_F(KeyFileDefaultsTest, ValuesOfTheWrongFormReadAsMissing) {
 }
 
 TEST_F(KeyFileDefaultsTest, ANameWrittenTwiceInTheFileIsGoneForGoodOnceRemoved) {
-    writeFile(path_, "# kept\n"
-                     "[Boolean]\nmorning.enabled=false\nmorning.sound=true\nmorning.enabled=true\n"
-                     "[Integer]\nmorning.hour=6\nmorning.hour=7\n");
+    // The empty first group keeps GKeyFile from taking the next one's "Encoding" for the file's.
+    writeFile(path_,
+              "# kept\n[Notes]\n"
+              "[Boolean]\nEncoding=latin-1\nmorning.enabled=false\nmorning.sound=true\nmorning.enabled=true\n"
+              "[Integer]\nmorning.hour=6\nmorning.hour=7\n");
     {
         KeyFileDefaults defaults(path_);
         // As GKeyFile reads it: the last line.

@@ -83,6 +83,11 @@ GKeyFile* withEachNameOnce(GKeyFile* file) {
     copyComment(nullptr, nullptr);
     const OwnedList groups(g_key_file_get_groups(file, nullptr), g_strfreev);
     for (gchar** group = groups.get(); *group != nullptr; ++group) {
+        // Every group stands where it stood, an empty one too: GKeyFile takes "Encoding" in the
+        // first group for the file's character set.
+        g_key_file_set_value(copy, *group, "placeholder", "");
+        g_key_file_remove_key(copy, *group, "placeholder", nullptr);
+        copyComment(*group, nullptr);
         const OwnedList names(g_key_file_get_keys(file, *group, nullptr, nullptr), g_strfreev);
         for (gchar** name = names.get(); name != nullptr && *name != nullptr; ++name) {
             if (g_key_file_has_key(copy, *group, *name, nullptr))
@@ -91,8 +96,6 @@ GKeyFile* withEachNameOnce(GKeyFile* file) {
             g_key_file_set_value(copy, *group, *name, value ? value.get() : "");
             copyComment(*group, *name);
         }
-        if (g_key_file_has_group(copy, *group))
-            copyComment(*group, nullptr);
     }
     return copy;
 }
