@@ -369,10 +369,18 @@ std::string NotificationStore::defaultPath() {
     return path.get();
 }
 
-NotificationStore::NotificationStore(std::string path) : path_(std::move(path)) {}
+NotificationStore::NotificationStore(std::string path) : path_(std::move(path)), checkpointer_(path_) {}
 
 NotificationStore::~NotificationStore() {
+    const auto held = checkpointer_.holdOff();
     close();
+}
+
+int NotificationStore::logGrew(void* self, sqlite3*, const char*, int pages) {
+    // SQLite's own threshold for checkpointing.
+    if (pages >= 1000)
+        static_cast<NotificationStore*>(self)->checkpointer_.request();
+    return SQLITE_OK;
 }
 
 void NotificationStore::close() {
@@ -411,6 +419,7 @@ bool NotificationStore::ensureOpen(bool damagedInUse) {
         return false;
     }
     FolderLock lock(folder.get());
+    const auto held = checkpointer_.holdOff();
     if (damagedInUse) {
         struct stat info {};
         const bool stillThere =
@@ -545,9 +554,11 @@ NotificationStore::Opened NotificationStore::openFile() {
     // a fifth of a second under load. With a write-ahead log, syncing at checkpoints only still
     // keeps the file whole, and a killed process loses nothing; only a power cut may undo the
     // last few changes, which the next refresh makes again.
-    return sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK
-               ? Opened::Ready
-               : Opened::Failed;
+    if (sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Opened::Failed;
+    // Instead of SQLite's own checkpoints, which sync the disk on the committing thread.
+    sqlite3_wal_hook(db_, &NotificationStore::logGrew, this);
+    return Opened::Ready;
 }
 
 bool NotificationStore::moveAside() const {

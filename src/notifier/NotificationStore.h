@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notifier/StoreCheckpointer.h"
 #include "notifier/StoredRequest.h"
 
 #include <chrono>
@@ -46,6 +47,8 @@ public:
     bool takeOut(std::int64_t version);
 
     const std::string& path() const { return path_; }
+    // Folds the write-ahead log into the file aside, from a thousand pages on.
+    StoreCheckpointer& checkpointer() { return checkpointer_; }
 
 private:
     enum class Opened { Ready, Damaged, Failed };
@@ -59,12 +62,14 @@ private:
     Opened openFile();
     bool moveAside() const;
     void close();
+    static int logGrew(void* self, sqlite3*, const char*, int pages);
 
     std::string path_;
     sqlite3* db_ = nullptr;
     // The file that db_ has open; another inode at the path means someone replaced it.
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    StoreCheckpointer checkpointer_;
 };
 
 } // namespace halvio::notifier

@@ -334,6 +334,33 @@ TEST_F(NotificationStoreTest, FileReplacedByAnotherProcessIsReopened) {
               (std::vector<std::string>{"new", "more"}));
 }
 
+TEST_F(NotificationStoreTest, TheLogIsFoldedIntoTheFileAsideNeverByTheCallingThread) {
+    NotificationStore store(path_.string());
+    ASSERT_TRUE(store.add(request("first", "F"), addedAt));
+    const auto fileSize = fs::file_size(path_);
+    constexpr int count = 600;
+    {
+        // With checkpoints held off, only a checkpoint made by the calling thread could grow the file.
+        const auto held = store.checkpointer().holdOff();
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(store.add(request("r" + std::to_string(i), "T"), addedAt)) << i;
+        EXPECT_EQ(fs::file_size(path_), fileSize);
+        EXPECT_GT(fs::file_size(path_.string() + "-wal"), 1000u * 4096u) << "a thousand pages were logged";
+    }
+    store.checkpointer().settle();
+    EXPECT_GE(store.checkpointer().checkpointsRun(), 1u);
+    // The file alone, without its log, holds every change.
+    const auto folded = folder_ / "folded.db";
+    fs::copy_file(path_, folded);
+    EXPECT_EQ(NotificationStore(folded.string()).pending().size(), count + 1u);
+    // The log starts again from its beginning with the next change.
+    ASSERT_TRUE(store.add(request("last", "L"), addedAt));
+    const auto pending = NotificationStore(path_.string()).pending();
+    ASSERT_EQ(pending.size(), count + 2u);
+    EXPECT_EQ(pending.front().request.identifier, "first");
+    EXPECT_EQ(pending.back().request.identifier, "last");
+}
+
 TEST_F(NotificationStoreTest, StoreThatCannotBeMadeFailsQuietly) {
     writeFile(folder_, "a file where the folder belongs");
     NotificationStore store((folder_ / "notifications.db").string());
