@@ -5,8 +5,9 @@
 namespace halvio::web {
 
 PageLoad::PageLoad(std::shared_ptr<async::MainQueue> queue, std::function<void(bool)> setOffline,
-                   std::function<void()> stopLoading)
-    : queue_(std::move(queue)), setOffline_(std::move(setOffline)), stopLoading_(std::move(stopLoading)) {}
+                   std::function<void()> stopLoading, std::function<void()> loadAgain)
+    : queue_(std::move(queue)), setOffline_(std::move(setOffline)), stopLoading_(std::move(stopLoading)),
+      loadAgain_(std::move(loadAgain)) {}
 
 PageLoad::~PageLoad() {
     *alive_ = false;
@@ -41,6 +42,7 @@ void PageLoad::started() {
 void PageLoad::committed() {
     disarm();
     shownPageFinished_ = false;
+    triedAgain_ = false;
 }
 
 void PageLoad::finished() {
@@ -72,6 +74,13 @@ void PageLoad::failedProvisionally(LoadFailure failure) {
         // before it is still there, as ready as it was.
         if (shownPageFinished_)
             later([] { WebCommands::shared().pageFinished(); });
+        break;
+    case LoadFailure::CancelledByNetwork:
+        if (!std::exchange(triedAgain_, true)) {
+            later([this] { loadAgain_(); });
+            break;
+        }
+        later([this] { setOffline_(true); });
         break;
     case LoadFailure::Failed:
         later([this] { setOffline_(true); });

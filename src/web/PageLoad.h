@@ -15,6 +15,9 @@ enum class LoadFailure {
     // Ended by the program's own decision (it became a download or was handed off): the page
     // shown before never left.
     InterruptedByPolicy,
+    // Cancelled inside the network stack though nobody asked for it (seen with WebKitGTK 2.50 and
+    // libsoup 3.2 on the first load after the website data was cleared): tried again once.
+    CancelledByNetwork,
     // Anything else, the program's own time limit included: the business cannot be reached.
     Failed,
 };
@@ -22,15 +25,16 @@ enum class LoadFailure {
 // The page-load rules of the main web view: they drive the screen's offline card and the command
 // bridge's readiness. Each change lands on a later turn of the queue, after the engine's callback
 // has returned. The engine has no time limit of its own, so a load that has not committed 60 s
-// after it started is stopped and counts as failed.
+// after it started is stopped and counts as failed. A load the network stack cancelled on its own
+// is made again once before it counts as failed.
 class PageLoad {
 public:
     static constexpr std::chrono::seconds loadLimit{60};
 
     // `setOffline` writes the screen's flag; `stopLoading` stops the engine's load, which then
-    // reports a cancellation.
+    // reports a cancellation; `loadAgain` makes the load once more.
     PageLoad(std::shared_ptr<async::MainQueue> queue, std::function<void(bool)> setOffline,
-             std::function<void()> stopLoading);
+             std::function<void()> stopLoading, std::function<void()> loadAgain);
     ~PageLoad();
     PageLoad(const PageLoad&) = delete;
     PageLoad& operator=(const PageLoad&) = delete;
@@ -51,9 +55,12 @@ private:
     std::shared_ptr<async::MainQueue> queue_;
     std::function<void(bool)> setOffline_;
     std::function<void()> stopLoading_;
+    std::function<void()> loadAgain_;
     async::MainQueue::TimerId limit_ = 0;
     bool timedOut_ = false;
     bool failed_ = false;
+    // Whether a load the network cancelled was made again since a page last committed.
+    bool triedAgain_ = false;
     // Whether the page on screen finished loading: a load that never commits leaves it there.
     bool shownPageFinished_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -93,8 +93,10 @@ std::filesystem::path Coordinator::defaultDownloadFolder() {
 void Coordinator::attachMainView(WebKitWebView* view, std::function<void()> reload) {
     mainView_ = view;
     reloadMain_ = std::move(reload);
-    pageLoad_ = std::make_unique<PageLoad>(platform_.queue, parent_.setOffline,
-                                           [view] { webkit_web_view_stop_loading(view); });
+    // Made again, a first load loads the business address; a later one reloads the page shown,
+    // as "Try again" would.
+    pageLoad_ = std::make_unique<PageLoad>(
+        platform_.queue, parent_.setOffline, [view] { webkit_web_view_stop_loading(view); }, reloadMain_);
     connectView(view);
 }
 
@@ -345,6 +347,8 @@ bool Coordinator::loadFailed(WebKitWebView* view, WebKitLoadEvent event, GError*
         } else if (g_error_matches(error, WEBKIT_POLICY_ERROR,
                                    WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
             pageLoad_->failedProvisionally(LoadFailure::InterruptedByPolicy);
+        } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            pageLoad_->failedProvisionally(LoadFailure::CancelledByNetwork);
         } else {
             pageLoad_->failedProvisionally(LoadFailure::Failed);
         }

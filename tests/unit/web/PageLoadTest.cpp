@@ -41,6 +41,7 @@ protected:
     // The screen's flag, as last written; nothing while never written.
     std::optional<bool> offline;
     int stops = 0;
+    int loadsAgain = 0;
     std::unique_ptr<PageLoad> load = std::make_unique<PageLoad>(
         fakes.loop, [this](bool value) { offline = value; },
         [this] {
@@ -48,7 +49,8 @@ protected:
             ++stops;
             load->failedProvisionally(LoadFailure::Cancelled);
             load->finished();
-        });
+        },
+        [this] { ++loadsAgain; });
 };
 
 TEST_F(PageLoadTest, AnActionBeforeTheFirstLoadIsDeliveredOnceAfterIt) {
@@ -101,6 +103,36 @@ TEST_F(PageLoadTest, ACancelledLoadChangesNothing) {
     EXPECT_FALSE(offline);
     EXPECT_FALSE(commands().pageReady) << "ready only again after a load finishes";
     EXPECT_TRUE(page->scripts.empty());
+}
+
+TEST_F(PageLoadTest, ALoadTheNetworkCancelledOnItsOwnIsMadeAgainOnceBeforeItCounts) {
+    loadFails(LoadFailure::CancelledByNetwork);
+    EXPECT_EQ(loadsAgain, 1);
+    EXPECT_FALSE(offline) << "no card while the load is made again";
+    EXPECT_FALSE(commands().pageReady);
+
+    loadFails(LoadFailure::CancelledByNetwork);
+    EXPECT_EQ(loadsAgain, 1) << "only once";
+    EXPECT_EQ(offline, true);
+
+    // A page that arrives earns the next cut-short load its second go.
+    loadSucceeds();
+    EXPECT_EQ(offline, false);
+    loadFails(LoadFailure::CancelledByNetwork);
+    EXPECT_EQ(loadsAgain, 2);
+    EXPECT_EQ(offline, false);
+    loadSucceeds();
+    EXPECT_TRUE(commands().pageReady);
+}
+
+TEST_F(PageLoadTest, ALoadMadeAgainThatTimesOutStillFails) {
+    loadFails(LoadFailure::CancelledByNetwork);
+    ASSERT_EQ(loadsAgain, 1);
+    load->started();
+    fakes.loop->advance(PageLoad::loadLimit);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(offline, true);
+    EXPECT_EQ(loadsAgain, 1);
 }
 
 TEST_F(PageLoadTest, AFailureAfterCommitLeavesTheCardAloneAndThePageNotReady) {
@@ -190,7 +222,7 @@ TEST_F(PageLoadTest, WorkForALaterTurnIsDroppedWhenTheViewIsGone) {
     EXPECT_EQ(commands().queued, "talk");
 
     load = std::make_unique<PageLoad>(
-        fakes.loop, [this](bool value) { offline = value; }, [this] { ++stops; });
+        fakes.loop, [this](bool value) { offline = value; }, [this] { ++stops; }, [this] { ++loadsAgain; });
     load->started();
     load.reset();
     fakes.loop->advance(2min);
