@@ -80,6 +80,15 @@ inline std::vector<Gtk::Window*> shownWindows(const Gtk::Window* except = nullpt
     return shown;
 }
 
+// Windows GTK still lists as toplevels though hidden. GTK 4.8's accessibility can crash the
+// program on one that is last in that list, so a window that goes away must leave it at once.
+inline int hiddenToplevels() {
+    int hidden = 0;
+    for (auto* window : Gtk::Window::list_toplevels())
+        hidden += window->get_visible() ? 0 : 1;
+    return hidden;
+}
+
 // The engine's web content processes started by this program (directly or through its sandbox).
 inline std::vector<pid_t> webProcesses() {
     std::set<pid_t> ours{getpid()};

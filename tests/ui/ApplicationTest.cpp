@@ -177,6 +177,7 @@ TEST_F(ApplicationTest, AHandedInLinkForAnotherBusinessAsksBeforeSwitching) {
 
     // "Stay" changes nothing.
     findButton(*dialog, "Stay")->activate();
+    EXPECT_EQ(hiddenToplevels(), 0) << "a question that goes leaves the list of windows at once";
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
     EXPECT_FALSE(Session::shared().pendingSwitch());
     EXPECT_EQ(screenAs<web::gtk::WebAppScreen>()->state().url().text(), acme);
@@ -187,9 +188,11 @@ TEST_F(ApplicationTest, AHandedInLinkForAnotherBusinessAsksBeforeSwitching) {
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation()->is_active(); }));
     press("Escape");
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
+    EXPECT_EQ(hiddenToplevels(), 0);
     launchAgain(handOff(beta));
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
     root().switchConfirmation()->close();
+    EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
     EXPECT_FALSE(Session::shared().pendingSwitch());
     EXPECT_EQ(Session::shared().appURL()->text(), acme);
@@ -254,6 +257,7 @@ TEST_F(ApplicationTest, SignOutAsksFirstAndThenReturnsToTheSignInScreen) {
     activate("sign-out");
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() != nullptr; }));
     findButton(*root().signOutConfirmation(), "Sign Out")->activate();
+    EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return screenAs<signin::gtk::SignInView>() != nullptr; }));
     EXPECT_FALSE(Session::shared().message().has_value());
     EXPECT_EQ(LibsecretStore().lookup(build::keychainService, Session::credentialAccount), std::nullopt);
@@ -269,6 +273,7 @@ TEST_F(ApplicationTest, TheMorningSettingsComeAndGoWithTheirFlag) {
     ASSERT_TRUE(waitFor([&] { return root().morningSettings() != nullptr; }));
     EXPECT_TRUE(root().morningSettings()->get_visible());
     root().morningSettings()->close();
+    EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return root().morningSettings() == nullptr; }));
     EXPECT_FALSE(MorningSummary::shared().showSettings());
 }

@@ -202,6 +202,7 @@ TEST_F(WebAppScreenTest, ABlobPopUpOpensAQuoteWindowAndClosedViewersArePrunedByT
     // The page closes its own window.
     run("window.quote.close(); 'ok'");
     ASSERT_TRUE(waitFor([&] { return shownWindows(window.get()).empty(); }));
+    EXPECT_EQ(hiddenToplevels(), 0);
     EXPECT_EQ(screen->coordinator().viewers().size(), 1u) << "kept until the next viewer opens";
     run("showQuote(); 'ok'");
     ASSERT_TRUE(waitFor([&] { return shownWindows(window.get()).size() == 1; }));
@@ -366,6 +367,7 @@ TEST_F(WebAppScreenTest, PageDialogsWaitForTheirAnswers) {
     EXPECT_TRUE(confirmDialog->get_modal());
     EXPECT_EQ(confirmDialog->get_transient_for(), window.get());
     findButton(*confirmDialog, "Cancel")->activate();
+    EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "false"; }));
 
     run("setTimeout(() => { window.answer = String(prompt('Your name?', 'Sam')); }, 0); 'ok'");
@@ -376,6 +378,7 @@ TEST_F(WebAppScreenTest, PageDialogsWaitForTheirAnswers) {
     EXPECT_EQ(std::string(entries[0]->get_text()), "Sam");
     entries[0]->set_text("Robin");
     findButton(*promptDialog, "OK")->activate();
+    EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "Robin"; }));
 
     run("setTimeout(() => { window.answer = String(prompt('Your name?')); }, 0); 'ok'");
@@ -383,6 +386,7 @@ TEST_F(WebAppScreenTest, PageDialogsWaitForTheirAnswers) {
     ASSERT_NE(promptDialog, nullptr);
     findAll<Gtk::Entry>(*promptDialog)[0]->set_text("typed anyway");
     promptDialog->close();
+    EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "null"; }));
 }
 

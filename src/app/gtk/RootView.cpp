@@ -14,12 +14,14 @@ namespace halvio::app::gtk {
 
 namespace {
 
-// A window is taken down after the handler that asked for it has returned: its own button may
-// be what asked.
+// A window leaves the desktop at once, and its C++ side goes after the handler that asked for it
+// has returned: its own button may be what asked. It is destroyed, not hidden: GTK 4.8 answers an
+// accessibility client asking past the last shown window with the last listed one, and crashes
+// when that one is hidden.
 template <typename W> void takeDown(std::shared_ptr<W>& window) {
     if (!window)
         return;
-    window->set_visible(false);
+    window->destroy();
     Glib::signal_idle().connect_once([gone = std::exchange(window, nullptr)] {});
 }
 

@@ -291,7 +291,7 @@ GtkWidget* Coordinator::openViewer(WebKitWebView* related) {
     viewers_.push_back(viewer);
     // Closed viewers stay listed until the next one opens.
     for (auto it = viewers_.begin(); it != viewers_.end();) {
-        if (*it != viewer && !(*it)->get_visible()) {
+        if (*it != viewer && (*it)->closed()) {
             g_signal_handlers_disconnect_by_data((*it)->view(), this);
             std::erase(connectedViews_, (*it)->view());
             it = viewers_.erase(it);
@@ -305,7 +305,7 @@ GtkWidget* Coordinator::openViewer(WebKitWebView* related) {
 void Coordinator::closeView(WebKitWebView* view) {
     const auto viewer = std::find_if(viewers_.begin(), viewers_.end(),
                                      [view](const auto& candidate) { return candidate->view() == view; });
-    if (viewer != viewers_.end())
+    if (viewer != viewers_.end() && !(*viewer)->closed())
         (*viewer)->close();
 }
 

@@ -62,7 +62,8 @@ void ScriptDialogWindow::finish(std::optional<std::size_t> chosen) {
         return;
     const std::string text = field_ != nullptr ? std::string(field_->get_text()) : std::string{};
     std::exchange(answer_, nullptr)(chosen, text);
-    hide();
+    // Destroyed rather than hidden, so that no hidden window stays listed (see RootView).
+    destroy();
     Glib::signal_idle().connect_once([this] { delete this; });
 }
 

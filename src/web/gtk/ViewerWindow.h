@@ -2,6 +2,7 @@
 
 #include <gtkmm/window.h>
 #include <memory>
+#include <sigc++/connection.h>
 #include <webkit/webkit.h>
 
 namespace halvio::web::gtk {
@@ -9,7 +10,8 @@ namespace halvio::web::gtk {
 class Coordinator;
 
 // A window for content a page opens in a new window (a quote as a blob: or data: page). Closing
-// it only hides it; its coordinator drops hidden viewers when the next one opens. While shown it
+// it destroys the window at once (a hidden window left listed can crash GTK 4.8's accessibility,
+// see RootView); its coordinator drops closed viewers when the next one opens. While shown it
 // keeps its coordinator, so its page keeps the rules after the screen that opened it is gone.
 class ViewerWindow : public Gtk::Window {
 public:
@@ -20,9 +22,13 @@ public:
     ~ViewerWindow() override;
 
     WebKitWebView* view() const { return view_; }
+    // Once closed, only the view and this flag may be asked for: the window itself is gone.
+    bool closed() const { return closed_; }
 
 private:
     WebKitWebView* view_;
+    bool closed_ = false;
+    sigc::connection destroyed_;
     std::shared_ptr<Coordinator> coordinator_;
 };
 
