@@ -164,6 +164,32 @@ class AccessibleUi:
 
         return wait_until(holding, timeout, f"a window saying {fragment!r}")
 
+    def outline(self, limit=200):
+        """The showing nodes of the program's tree, one line each, indented by depth: what a
+        person would have seen when a step failed."""
+        lines = []
+
+        def visit(node, depth):
+            if len(lines) >= limit:
+                return
+            try:
+                role = node.getRoleName()
+                name = node.name or ""
+                if node.getRole() == pyatspi.ROLE_LABEL:
+                    name = name or text_of(node)
+            except Exception:
+                return
+            if depth == 0 or is_showing(node):
+                lines.append(f"{'  ' * depth}{role} {name[:80]!r}")
+                for child in _children(node):
+                    visit(child, depth + 1)
+
+        try:
+            visit(self.application(timeout=2), 0)
+        except NotFound:
+            lines.append(f"{self.application_name!r} is not on the accessibility bus")
+        return lines
+
     @staticmethod
     def is_active(window):
         return window.getState().contains(pyatspi.STATE_ACTIVE)

@@ -10,6 +10,7 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 import unittest
 import urllib.parse
 
@@ -58,6 +59,31 @@ class EndToEndCase(unittest.TestCase):
         cls.service.stop()
         if cls.notifications is not None:
             cls.notifications.stop()
+
+    def run(self, result=None):
+        # A failed step leaves a picture, the tree and the program's last words where CI shows them.
+        outcome = result if result is not None else self.defaultTestResult()
+        before = len(outcome.failures) + len(outcome.errors)
+        super().run(outcome)
+        if len(outcome.failures) + len(outcome.errors) > before:
+            self._report_failure()
+        return outcome
+
+    def _report_failure(self):
+        report = [f"--- {self.id()} failed; what was on screen:"]
+        try:
+            report.append(f"screenshot {self.screenshots.take('failed-' + self._testMethodName)}")
+        except Exception as error:  # the display itself may be what failed
+            report.append(f"no screenshot: {error}")
+        if self.program.process is not None and not self.program.running():
+            report.append(f"the program has ended, with status {self.program.process.returncode}")
+        report += self.ui.outline()
+        report.append(f"--- the last lines of {self.program.log_path}:")
+        try:
+            report += self.program.log_path.read_text(errors="replace").splitlines()[-40:]
+        except OSError as error:
+            report.append(str(error))
+        print("\n".join(report), file=sys.stderr, flush=True)
 
     # What a person does.
 
