@@ -12,6 +12,8 @@ PageLoad::PageLoad(std::shared_ptr<async::MainQueue> queue, std::function<void(b
 PageLoad::~PageLoad() {
     *alive_ = false;
     disarm();
+    if (again_ != 0)
+        queue_->cancel(again_);
 }
 
 void PageLoad::disarm() {
@@ -29,6 +31,9 @@ void PageLoad::later(std::function<void()> work) {
 
 void PageLoad::started() {
     disarm();
+    // Another load came first: it stands for the one that was to be made again.
+    if (again_ != 0)
+        queue_->cancel(std::exchange(again_, 0));
     timedOut_ = false;
     failed_ = false;
     limit_ = queue_->schedule(loadLimit, [this] {
@@ -42,7 +47,7 @@ void PageLoad::started() {
 void PageLoad::committed() {
     disarm();
     shownPageFinished_ = false;
-    triedAgain_ = false;
+    timesMadeAgain_ = 0;
 }
 
 void PageLoad::finished() {
@@ -76,8 +81,12 @@ void PageLoad::failedProvisionally(LoadFailure failure) {
             later([] { WebCommands::shared().pageFinished(); });
         break;
     case LoadFailure::CancelledByNetwork:
-        if (!std::exchange(triedAgain_, true)) {
-            later([this] { loadAgain_(); });
+        if (timesMadeAgain_ < timesAgain) {
+            ++timesMadeAgain_;
+            again_ = queue_->schedule(againAfter, [this] {
+                again_ = 0;
+                loadAgain_();
+            });
             break;
         }
         later([this] { setOffline_(true); });

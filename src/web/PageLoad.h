@@ -16,7 +16,8 @@ enum class LoadFailure {
     // shown before never left.
     InterruptedByPolicy,
     // Cancelled inside the network stack though nobody asked for it (seen with WebKitGTK 2.50 and
-    // libsoup 3.2 on the first load after the website data was cleared): tried again once.
+    // libsoup 3.2 on loads within a fraction of a second after the website data was cleared):
+    // made again a little later, a few times, before it counts as failed.
     CancelledByNetwork,
     // Anything else, the program's own time limit included: the business cannot be reached.
     Failed,
@@ -26,10 +27,12 @@ enum class LoadFailure {
 // bridge's readiness. Each change lands on a later turn of the queue, after the engine's callback
 // has returned. The engine has no time limit of its own, so a load that has not committed 60 s
 // after it started is stopped and counts as failed. A load the network stack cancelled on its own
-// is made again once before it counts as failed.
+// is made again after `againAfter`, up to `timesAgain` times, before it counts as failed.
 class PageLoad {
 public:
     static constexpr std::chrono::seconds loadLimit{60};
+    static constexpr std::chrono::milliseconds againAfter{500};
+    static constexpr int timesAgain = 3;
 
     // `setOffline` writes the screen's flag; `stopLoading` stops the engine's load, which then
     // reports a cancellation; `loadAgain` makes the load once more.
@@ -57,10 +60,11 @@ private:
     std::function<void()> stopLoading_;
     std::function<void()> loadAgain_;
     async::MainQueue::TimerId limit_ = 0;
+    async::MainQueue::TimerId again_ = 0;
     bool timedOut_ = false;
     bool failed_ = false;
-    // Whether a load the network cancelled was made again since a page last committed.
-    bool triedAgain_ = false;
+    // Loads the network cancelled and that were made again since a page last committed.
+    int timesMadeAgain_ = 0;
     // Whether the page on screen finished loading: a load that never commits leaves it there.
     bool shownPageFinished_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -347,10 +347,13 @@ bool Coordinator::loadFailed(WebKitWebView* view, WebKitLoadEvent event, GError*
         } else if (g_error_matches(error, WEBKIT_POLICY_ERROR,
                                    WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
             pageLoad_->failedProvisionally(LoadFailure::InterruptedByPolicy);
-        } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            pageLoad_->failedProvisionally(LoadFailure::CancelledByNetwork);
         } else {
-            pageLoad_->failedProvisionally(LoadFailure::Failed);
+            // Why the card shows, for whoever reads the log; the address is left out, it holds the key.
+            g_message("The page did not load: %s (%s %d)", error->message, g_quark_to_string(error->domain),
+                      error->code);
+            pageLoad_->failedProvisionally(g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)
+                                               ? LoadFailure::CancelledByNetwork
+                                               : LoadFailure::Failed);
         }
     }
     // The offline card speaks for a failed page; the engine's own error page would not help.

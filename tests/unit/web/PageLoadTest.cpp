@@ -105,28 +105,47 @@ TEST_F(PageLoadTest, ACancelledLoadChangesNothing) {
     EXPECT_TRUE(page->scripts.empty());
 }
 
-TEST_F(PageLoadTest, ALoadTheNetworkCancelledOnItsOwnIsMadeAgainOnceBeforeItCounts) {
+TEST_F(PageLoadTest, ALoadTheNetworkCancelledOnItsOwnIsMadeAgainALittleLaterAFewTimes) {
+    for (int time = 1; time <= PageLoad::timesAgain; ++time) {
+        loadFails(LoadFailure::CancelledByNetwork);
+        fakes.loop->advance(PageLoad::againAfter - 1ms);
+        EXPECT_EQ(loadsAgain, time - 1) << "not at once: the network needs a moment";
+        fakes.loop->advance(1ms);
+        EXPECT_EQ(loadsAgain, time);
+        EXPECT_FALSE(offline) << "no card while the load is made again";
+        EXPECT_FALSE(commands().pageReady);
+    }
     loadFails(LoadFailure::CancelledByNetwork);
-    EXPECT_EQ(loadsAgain, 1);
-    EXPECT_FALSE(offline) << "no card while the load is made again";
-    EXPECT_FALSE(commands().pageReady);
-
-    loadFails(LoadFailure::CancelledByNetwork);
-    EXPECT_EQ(loadsAgain, 1) << "only once";
+    fakes.loop->advance(1min);
+    EXPECT_EQ(loadsAgain, PageLoad::timesAgain);
     EXPECT_EQ(offline, true);
 
-    // A page that arrives earns the next cut-short load its second go.
+    // A page that arrives earns the next cut-short load its tries again.
     loadSucceeds();
     EXPECT_EQ(offline, false);
     loadFails(LoadFailure::CancelledByNetwork);
-    EXPECT_EQ(loadsAgain, 2);
-    EXPECT_EQ(offline, false);
+    fakes.loop->advance(PageLoad::againAfter);
+    EXPECT_EQ(loadsAgain, PageLoad::timesAgain + 1);
     loadSucceeds();
     EXPECT_TRUE(commands().pageReady);
+    EXPECT_EQ(offline, false);
+}
+
+TEST_F(PageLoadTest, ALoadStartedMeanwhileStandsForTheOneToBeMadeAgain) {
+    loadFails(LoadFailure::CancelledByNetwork);
+    loadSucceeds();
+    fakes.loop->advance(1min);
+    EXPECT_EQ(loadsAgain, 0);
+
+    loadFails(LoadFailure::CancelledByNetwork);
+    load.reset();
+    fakes.loop->advance(1min);
+    EXPECT_EQ(loadsAgain, 0) << "nothing is made again for a view that is gone";
 }
 
 TEST_F(PageLoadTest, ALoadMadeAgainThatTimesOutStillFails) {
     loadFails(LoadFailure::CancelledByNetwork);
+    fakes.loop->advance(PageLoad::againAfter);
     ASSERT_EQ(loadsAgain, 1);
     load->started();
     fakes.loop->advance(PageLoad::loadLimit);
