@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/window.h>
 #include <optional>
@@ -78,6 +79,13 @@ inline std::vector<Gtk::Window*> shownWindows(const Gtk::Window* except = nullpt
             shown.push_back(window);
     }
     return shown;
+}
+
+// A click handled in full before this returns (`activate()` shows the press first and clicks
+// a moment later).
+inline void clickNow(Gtk::Button* button) {
+    ASSERT_NE(button, nullptr);
+    g_signal_emit_by_name(button->gobj(), "clicked");
 }
 
 // Windows GTK still lists as toplevels though hidden. GTK 4.8's accessibility can crash the

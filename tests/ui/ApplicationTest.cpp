@@ -176,7 +176,7 @@ TEST_F(ApplicationTest, AHandedInLinkForAnotherBusinessAsksBeforeSwitching) {
               "beta.halvio.localhost. Switch to it?");
 
     // "Stay" changes nothing.
-    findButton(*dialog, "Stay")->activate();
+    clickNow(findButton(*dialog, "Stay"));
     EXPECT_EQ(hiddenToplevels(), 0) << "a question that goes leaves the list of windows at once";
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
     EXPECT_FALSE(Session::shared().pendingSwitch());
@@ -256,7 +256,7 @@ TEST_F(ApplicationTest, SignOutAsksFirstAndThenReturnsToTheSignInScreen) {
 
     activate("sign-out");
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() != nullptr; }));
-    findButton(*root().signOutConfirmation(), "Sign Out")->activate();
+    clickNow(findButton(*root().signOutConfirmation(), "Sign Out"));
     EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return screenAs<signin::gtk::SignInView>() != nullptr; }));
     EXPECT_FALSE(Session::shared().message().has_value());
@@ -275,6 +275,15 @@ TEST_F(ApplicationTest, TheMorningSettingsComeAndGoWithTheirFlag) {
     root().morningSettings()->close();
     EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return root().morningSettings() == nullptr; }));
+    EXPECT_FALSE(MorningSummary::shared().showSettings());
+
+    // "Done" takes the window down from inside its own button, whose view still redraws after.
+    activate("morning-settings");
+    ASSERT_TRUE(waitFor([&] { return root().morningSettings() != nullptr; }));
+    clickNow(findButton(*root().morningSettings(), "Done"));
+    EXPECT_EQ(root().morningSettings(), nullptr);
+    EXPECT_EQ(hiddenToplevels(), 0);
+    waitFor([] { return false; }, std::chrono::milliseconds{100});
     EXPECT_FALSE(MorningSummary::shared().showSettings());
 }
 

@@ -366,7 +366,7 @@ TEST_F(WebAppScreenTest, PageDialogsWaitForTheirAnswers) {
     ASSERT_NE(confirmDialog, nullptr);
     EXPECT_TRUE(confirmDialog->get_modal());
     EXPECT_EQ(confirmDialog->get_transient_for(), window.get());
-    findButton(*confirmDialog, "Cancel")->activate();
+    clickNow(findButton(*confirmDialog, "Cancel"));
     EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "false"; }));
 
@@ -377,7 +377,7 @@ TEST_F(WebAppScreenTest, PageDialogsWaitForTheirAnswers) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(std::string(entries[0]->get_text()), "Sam");
     entries[0]->set_text("Robin");
-    findButton(*promptDialog, "OK")->activate();
+    clickNow(findButton(*promptDialog, "OK"));
     EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "Robin"; }));
 

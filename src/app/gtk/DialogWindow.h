@@ -1,10 +1,25 @@
 #pragma once
 
 #include <functional>
+#include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/window.h>
 
 namespace halvio::app::gtk {
+
+// Takes `window` off the desktop and out of GTK's list of windows at once, and runs `release`
+// (which lets go of its C++ side) on the next idle turn: the window's own handlers may be what
+// asked, and its widgets stay whole until then. Destroyed, not hidden: GTK 4.8 answers an
+// accessibility client asking past the last shown window with the last listed one, and crashes
+// when that one is hidden.
+inline void closeAtOnce(Gtk::Window& window, std::function<void()> release) {
+    GObject* keep = G_OBJECT(g_object_ref(window.gobj()));
+    window.destroy();
+    Glib::signal_idle().connect_once([keep, release = std::move(release)] {
+        release();
+        g_object_unref(keep);
+    });
+}
 
 // Makes `dialog` a dialog of `parent` (the program's window, or none): modal to it, fixed in
 // size, untitled (its content names it), and one of the program's own windows, so focus moving

@@ -1,6 +1,7 @@
 #include "app/gtk/RootView.h"
 
 #include "app/Confirmations.h"
+#include "app/gtk/DialogWindow.h"
 #include "notifications/MorningSummary.h"
 #include "notifications/gtk/MorningSettingsView.h"
 #include "platform/BuildSettings.h"
@@ -14,15 +15,11 @@ namespace halvio::app::gtk {
 
 namespace {
 
-// A window leaves the desktop at once, and its C++ side goes after the handler that asked for it
-// has returned: its own button may be what asked. It is destroyed, not hidden: GTK 4.8 answers an
-// accessibility client asking past the last shown window with the last listed one, and crashes
-// when that one is hidden.
 template <typename W> void takeDown(std::shared_ptr<W>& window) {
     if (!window)
         return;
-    window->destroy();
-    Glib::signal_idle().connect_once([gone = std::exchange(window, nullptr)] {});
+    auto gone = std::exchange(window, nullptr);
+    closeAtOnce(*gone, [gone]() mutable { gone.reset(); });
 }
 
 } // namespace

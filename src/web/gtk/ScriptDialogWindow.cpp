@@ -2,7 +2,6 @@
 
 #include "app/gtk/DialogWindow.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -62,9 +61,7 @@ void ScriptDialogWindow::finish(std::optional<std::size_t> chosen) {
         return;
     const std::string text = field_ != nullptr ? std::string(field_->get_text()) : std::string{};
     std::exchange(answer_, nullptr)(chosen, text);
-    // Destroyed rather than hidden, so that no hidden window stays listed (see RootView).
-    destroy();
-    Glib::signal_idle().connect_once([this] { delete this; });
+    app::gtk::closeAtOnce(*this, [this] { delete this; });
 }
 
 } // namespace halvio::web::gtk

@@ -11,7 +11,7 @@ class Coordinator;
 
 // A window for content a page opens in a new window (a quote as a blob: or data: page). Closing
 // it destroys the window at once (a hidden window left listed can crash GTK 4.8's accessibility,
-// see RootView); its coordinator drops closed viewers when the next one opens. While shown it
+// see closeAtOnce); its coordinator drops closed viewers when the next one opens. While shown it
 // keeps its coordinator, so its page keeps the rules after the screen that opened it is gone.
 class ViewerWindow : public Gtk::Window {
 public:
