@@ -59,9 +59,22 @@ std::string selectRequests(std::string_view rest) {
     return sql;
 }
 
+// Memory that is really short fails on an empty database too.
+bool memoryIsShort() {
+    sqlite3* probe = nullptr;
+    const bool works = sqlite3_open_v2(":memory:", &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                       sqlite3_exec(probe, "CREATE TABLE probe(x); SELECT count(*) FROM probe", nullptr,
+                                    nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(probe);
+    return !works;
+}
+
 bool isDamage(int status) {
     const int primary = status & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    // SQLite reports some damaged rows as out of memory: for a row that claims to be 4 GB long,
+    // its count of the row's further pages wraps round to none.
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ||
+           (primary == SQLITE_NOMEM && !memoryIsShort());
 }
 
 bool succeeded(int status) {

@@ -52,6 +52,34 @@ void makeDatabase(const fs::path& path, const char* sql) {
     sqlite3_close(db);
 }
 
+// The one row of the schema, as its page holds it, rewritten to claim 2^32 - 1 bytes and to list one
+// more column than it has; SQLite reports reading it as out of memory, not as damage.
+void claimFourGigabytesInTheSchemaRow(const fs::path& path) {
+    std::string bytes = readFile(path);
+    const std::size_t pageEnd = 4096;
+    ASSERT_GE(bytes.size(), pageEnd);
+    const auto at = [&](std::size_t offset) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(bytes[offset]) << 8 |
+                                        static_cast<unsigned char>(bytes[offset + 1]));
+    };
+    ASSERT_EQ(bytes[103], '\0');
+    ASSERT_EQ(bytes[104], '\1') << "one row";
+    const std::size_t cell = at(108);
+    // Its length (two bytes, as it holds more than 127) and its row number (one byte).
+    ASSERT_TRUE(static_cast<unsigned char>(bytes[cell]) >= 0x80 && bytes[cell + 2] == '\1');
+    const std::size_t header = static_cast<unsigned char>(bytes[cell + 3]);
+    std::string forged = std::string(9, '\xff') + '\1' + static_cast<char>(header + 1) +
+                         bytes.substr(cell + 4, header - 1) + '\0' +
+                         bytes.substr(cell + 3 + header, pageEnd - cell - 3 - header);
+    const std::size_t start = pageEnd - forged.size();
+    bytes.replace(start, forged.size(), forged);
+    for (const std::size_t offset : {std::size_t{105}, std::size_t{108}}) {
+        bytes[offset] = static_cast<char>(start >> 8);
+        bytes[offset + 1] = static_cast<char>(start & 0xff);
+    }
+    writeFile(path, bytes);
+}
+
 class NotificationStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -274,6 +302,13 @@ TEST_F(NotificationStoreTest, DamagedOrUnreadableFileIsMovedAsideAndAFreshOneSta
              std::fstream file(p, std::ios::in | std::ios::out | std::ios::binary);
              file.seekp(47);
              file.put('\x63');
+         }},
+        {"a row read as out of memory",
+         [](const fs::path& p) {
+             const std::string sql =
+                 "CREATE TABLE t(x, \"" + std::string(600, 'a') + "\"); PRAGMA user_version = 1;";
+             makeDatabase(p, sql.c_str());
+             claimFourGigabytesInTheSchemaRow(p);
          }},
         {"this layout's number on other tables",
          [](const fs::path& p) {
