@@ -62,6 +62,8 @@ void claimFourGigabytesInTheSchemaRow(const fs::path& path) {
         return static_cast<std::size_t>(static_cast<unsigned char>(bytes[offset]) << 8 |
                                         static_cast<unsigned char>(bytes[offset + 1]));
     };
+    // The first page's header follows the file's 100: its number of rows at 103, where its rows
+    // start at 105, and the place of its first row at 108.
     ASSERT_EQ(bytes[103], '\0');
     ASSERT_EQ(bytes[104], '\1') << "one row";
     const std::size_t cell = at(108);
@@ -78,6 +80,14 @@ void claimFourGigabytesInTheSchemaRow(const fs::path& path) {
         bytes[offset + 1] = static_cast<char>(start & 0xff);
     }
     writeFile(path, bytes);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &statement, nullptr),
+              SQLITE_NOMEM);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
 }
 
 class NotificationStoreTest : public ::testing::Test {
