@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
             std::sort(files.begin(), files.end());
             for (const auto& file : files)
                 replayed += replay(file) ? 1 : 0;
-        } else if (!replay(given)) {
+        } else if (replay(given)) {
+            ++replayed;
+        } else {
             std::fprintf(stderr, "cannot read %s\n", argv[i]);
             return 2;
         }
