@@ -72,8 +72,9 @@ bool memoryIsShort() {
 bool isDamage(int status) {
     const int primary = status & 0xff;
     // SQLite reports some damaged rows as out of memory: for a row that claims to be 4 GB long,
-    // its count of the row's further pages wraps round to none.
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ||
+    // its count of the row's further pages wraps round to none. SQLite writes no value longer than
+    // its length limit, so a file that claims one is damaged, though SQLite calls it "too big".
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_TOOBIG ||
            (primary == SQLITE_NOMEM && !memoryIsShort());
 }
 
@@ -121,8 +122,9 @@ public:
 
 private:
     void keep(int status) {
+        // A value of ours too long to bind is the caller's fault, not the file's.
         if (status_ == SQLITE_OK)
-            status_ = status;
+            status_ = status == SQLITE_TOOBIG ? SQLITE_ERROR : status;
     }
 
     sqlite3_stmt* statement_ = nullptr;

@@ -52,9 +52,10 @@ void makeDatabase(const fs::path& path, const char* sql) {
     sqlite3_close(db);
 }
 
-// The one row of the schema, as its page holds it, rewritten to claim 2^32 - 1 bytes and to list one
-// more column than it has; SQLite reports reading it as out of memory, not as damage.
-void claimFourGigabytesInTheSchemaRow(const fs::path& path) {
+// The one row of the schema, as its page holds it, rewritten to claim 2^32 - 1 bytes and to have the
+// column types that `retype` makes of its own; `expected` is what SQLite then says on reading it.
+void forgeTheSchemaRow(const fs::path& path, const std::function<std::string(std::string)>& retype,
+                       int expected) {
     std::string bytes = readFile(path);
     const std::size_t pageEnd = 4096;
     ASSERT_GE(bytes.size(), pageEnd);
@@ -70,8 +71,9 @@ void claimFourGigabytesInTheSchemaRow(const fs::path& path) {
     // Its length (two bytes, as it holds more than 127) and its row number (one byte).
     ASSERT_TRUE(static_cast<unsigned char>(bytes[cell]) >= 0x80 && bytes[cell + 2] == '\1');
     const std::size_t header = static_cast<unsigned char>(bytes[cell + 3]);
-    std::string forged = std::string(9, '\xff') + '\1' + static_cast<char>(header + 1) +
-                         bytes.substr(cell + 4, header - 1) + '\0' +
+    const std::string types = retype(bytes.substr(cell + 4, header - 1));
+    ASSERT_LT(types.size(), 127u);
+    std::string forged = std::string(9, '\xff') + '\1' + static_cast<char>(types.size() + 1) + types +
                          bytes.substr(cell + 3 + header, pageEnd - cell - 3 - header);
     const std::size_t start = pageEnd - forged.size();
     bytes.replace(start, forged.size(), forged);
@@ -85,9 +87,15 @@ void claimFourGigabytesInTheSchemaRow(const fs::path& path) {
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &statement, nullptr),
-              SQLITE_NOMEM);
+              expected);
     sqlite3_finalize(statement);
     sqlite3_close(db);
+}
+
+// A table whose schema row is too long for its page alone.
+void makeLongSchemaRow(const fs::path& path) {
+    const std::string sql = "CREATE TABLE t(x, \"" + std::string(600, 'a') + "\"); PRAGMA user_version = 1;";
+    makeDatabase(path, sql.c_str());
 }
 
 class NotificationStoreTest : public ::testing::Test {
@@ -315,10 +323,23 @@ TEST_F(NotificationStoreTest, DamagedOrUnreadableFileIsMovedAsideAndAFreshOneSta
          }},
         {"a row read as out of memory",
          [](const fs::path& p) {
-             const std::string sql =
-                 "CREATE TABLE t(x, \"" + std::string(600, 'a') + "\"); PRAGMA user_version = 1;";
-             makeDatabase(p, sql.c_str());
-             claimFourGigabytesInTheSchemaRow(p);
+             makeLongSchemaRow(p);
+             // One more column than the row has: SQLite looks for it on further pages, whose count
+             // wraps round to none.
+             forgeTheSchemaRow(
+                 p, [](std::string types) { return types + '\0'; }, SQLITE_NOMEM);
+         }},
+        {"a row read as too big",
+         [](const fs::path& p) {
+             makeLongSchemaRow(p);
+             // The table's first page, a one-byte number, becomes a text of 2^31 - 7 bytes.
+             forgeTheSchemaRow(
+                 p,
+                 [](std::string types) {
+                     EXPECT_EQ(types[3], '\1');
+                     return types.replace(3, 1, "\x8f\xff\xff\xff\x7f");
+                 },
+                 SQLITE_TOOBIG);
          }},
         {"this layout's number on other tables",
          [](const fs::path& p) {
