@@ -438,6 +438,15 @@ TEST_F(NotificationStoreTest, StoreThatCannotBeMadeFailsQuietly) {
     EXPECT_EQ(readFile(folder_), "a file where the folder belongs");
 }
 
+TEST_F(NotificationStoreTest, RequestTooLongForSQLiteFailsAndLeavesTheFileAlone) {
+    NotificationStore store(path_.string());
+    ASSERT_TRUE(store.add(request("kept", "K"), addedAt));
+    // One byte over SQLite's length limit, which a damaged file can also make it report.
+    EXPECT_FALSE(store.add(request("huge", std::string(1'000'000'001, 'x')), addedAt));
+    EXPECT_FALSE(fs::exists(path_.string() + ".damaged")) << "taken for damage";
+    EXPECT_EQ(identifiers(store.pending()), std::vector<std::string>{"kept"});
+}
+
 TEST_F(NotificationStoreTest, FilesArePrivate) {
     NotificationStore store(path_.string());
     ASSERT_TRUE(store.add(request("a", "A"), addedAt));
