@@ -6,6 +6,7 @@
 #include "app/gtk/HalvioApplication.h"
 #include "notifications/MorningSummary.h"
 #include "notifications/gtk/MorningSettingsView.h"
+#include "platform/ActivityAnnouncer.h"
 #include "platform/BuildSettings.h"
 #include "platform/linux/LibsecretStore.h"
 #include "session/Session.h"
@@ -242,7 +243,8 @@ TEST_F(ApplicationTest, SignOutAsksFirstAndThenReturnsToTheSignInScreen) {
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation()->is_active(); }));
     press("Escape");
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() == nullptr && window().is_active(); }));
-    waitFor([] { return false; }, std::chrono::milliseconds{200});
+    // Long enough for a resignation to have been announced.
+    waitFor([] { return false; }, ActivityAnnouncer::resignDelay + std::chrono::milliseconds{100});
     became.disconnect();
     resigned.disconnect();
     EXPECT_EQ(activityChanges, 0);

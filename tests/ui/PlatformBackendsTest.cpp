@@ -1,5 +1,6 @@
 #include "platform/gtk/GtkProcessActivity.h"
 #include "platform/gtk/WindowActivity.h"
+#include "platform/linux/GlibMainQueue.h"
 #include "support/RealLoop.h"
 #include "web/gtk/WebKitWebsiteData.h"
 
@@ -35,6 +36,8 @@ template <typename Done> bool waitFor(Done done, std::chrono::milliseconds limit
 // coming would have come by now.
 void settle() {
     Gdk::Display::get_default()->sync();
+    // A resignation waits this long for the focus to come to another of the application's windows.
+    waitFor([] { return false; }, ActivityAnnouncer::resignDelay + 100ms);
     waitFor([] { return !g_main_context_pending(nullptr); }, 2s);
 }
 
@@ -193,7 +196,8 @@ struct Watcher {
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;
 
-    WindowActivity activity{Desktop::get().application};
+    GlibMainQueue queue;
+    WindowActivity activity{Desktop::get().application, queue};
     int became = 0;
     int resigned = 0;
 };

@@ -64,7 +64,7 @@ Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application) 
     platform.http = httpClient();
     platform.workspace = std::make_shared<GioWorkspace>(web::gtk::environmentForThisProgramOnly());
     platform.processActivity = std::make_shared<GtkProcessActivity>(application);
-    platform.applicationActivity = std::make_shared<WindowActivity>(application);
+    platform.applicationActivity = std::make_shared<WindowActivity>(application, *queue);
     return platform;
 }
 

@@ -5,14 +5,16 @@
 
 namespace halvio {
 
-WindowActivity::WindowActivity(Glib::RefPtr<Gtk::Application> application)
-    : application_(std::move(application)) {
+WindowActivity::WindowActivity(Glib::RefPtr<Gtk::Application> application, async::MainQueue& queue)
+    : application_(std::move(application)),
+      announcer_(queue, false, [this](bool active) { (active ? becameActive_ : resignedActive_).emit(); }) {
     GtkApplication* app = application_->gobj();
     for (GList* item = gtk_application_get_windows(app); item != nullptr; item = item->next)
         follow(GTK_WINDOW(item->data));
     added_ = g_signal_connect(app, "window-added", G_CALLBACK(&WindowActivity::onWindowAdded), this);
     removed_ = g_signal_connect(app, "window-removed", G_CALLBACK(&WindowActivity::onWindowRemoved), this);
-    active_ = anyWindowActive();
+    // Nobody listens yet: this only sets where it starts.
+    announcer_.report(anyWindowActive());
 }
 
 WindowActivity::~WindowActivity() {
@@ -60,11 +62,7 @@ int WindowActivity::onRecheck(void* data) {
     auto* self = static_cast<WindowActivity*>(data);
     // Done with this turn: a change announced below may start the next one.
     self->recheck_ = 0;
-    const bool active = self->anyWindowActive();
-    if (active != self->active_) {
-        self->active_ = active;
-        (active ? self->becameActive_ : self->resignedActive_).emit();
-    }
+    self->announcer_.report(self->anyWindowActive());
     return G_SOURCE_REMOVE;
 }
 

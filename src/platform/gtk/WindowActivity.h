@@ -1,5 +1,7 @@
 #pragma once
 
+#include "async/MainQueue.h"
+#include "platform/ActivityAnnouncer.h"
 #include "platform/ApplicationActivity.h"
 
 #include <glibmm/refptr.h>
@@ -17,18 +19,18 @@ namespace halvio {
 // Whether one of the application's windows has the focus, from the windows' `is-active`.
 // Focus moving from one of its windows to another makes the first report inactive before the
 // second reports active; the answer is therefore taken on a later, idle turn of the main loop,
-// once both have reported, and only a change is announced. Windows added later are followed; a
-// window that leaves the application (closed, hidden, destroyed) no longer counts, so closing the
-// active one counts as the focus leaving it.
+// once both have reported, and `ActivityAnnouncer` decides what that means. Windows added later
+// are followed; a window that leaves the application (closed, hidden, destroyed) no longer counts,
+// so closing the active one counts as the focus leaving it unless another of its windows gets it.
 class WindowActivity final : public ApplicationActivity {
 public:
-    explicit WindowActivity(Glib::RefPtr<Gtk::Application> application);
+    WindowActivity(Glib::RefPtr<Gtk::Application> application, async::MainQueue& queue);
     ~WindowActivity() override;
     WindowActivity(const WindowActivity&) = delete;
     WindowActivity& operator=(const WindowActivity&) = delete;
 
     // The state last announced (or found at construction).
-    bool active() const { return active_; }
+    bool active() const { return announcer_.active(); }
 
 private:
     // GTK's own signals and pointers: a window's C++ wrapper may already be gone when it leaves.
@@ -47,7 +49,7 @@ private:
     unsigned long added_ = 0;
     unsigned long removed_ = 0;
     unsigned recheck_ = 0;
-    bool active_ = false;
+    ActivityAnnouncer announcer_;
 };
 
 } // namespace halvio
