@@ -1,21 +1,23 @@
 #include "web/Downloads.h"
 
-#include "web/DownloadDestination.h"
-
 #include <algorithm>
 
 namespace halvio::web {
 
-std::filesystem::path Downloads::decide(Id id, const std::filesystem::path& folder,
-                                        std::string_view suggested, const Exists& exists) {
+std::optional<std::filesystem::path> Downloads::decide(Id id, const std::filesystem::path& folder,
+                                                       const std::filesystem::path& fallback,
+                                                       std::string_view suggested, const PlaceProbe& probe) {
     destinations_.erase(id);
-    const auto chosen = [this](const std::filesystem::path& path) {
-        return std::any_of(destinations_.begin(), destinations_.end(),
-                           [&](const auto& entry) { return entry.second == path; });
+    const auto chosenOrProbed = [&](const std::filesystem::path& path) {
+        const bool chosen = std::any_of(destinations_.begin(), destinations_.end(),
+                                        [&](const auto& entry) { return entry.second == path; });
+        return chosen ? Place::Taken : probe(path);
     };
-    auto destination = destinationFor(
-        folder, suggested, [&](const std::filesystem::path& path) { return chosen(path) || exists(path); });
-    destinations_[id] = destination;
+    auto destination = destinationFor(folder, suggested, chosenOrProbed);
+    if (!destination && fallback != folder)
+        destination = destinationFor(fallback, suggested, chosenOrProbed);
+    if (destination)
+        destinations_[id] = *destination;
     return destination;
 }
 

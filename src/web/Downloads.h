@@ -1,8 +1,9 @@
 #pragma once
 
+#include "web/DownloadDestination.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -15,11 +16,12 @@ namespace halvio::web {
 class Downloads {
 public:
     using Id = std::uintptr_t;
-    using Exists = std::function<bool(const std::filesystem::path&)>;
 
-    // Chooses and records the destination of download `id` in `folder`.
-    std::filesystem::path decide(Id id, const std::filesystem::path& folder, std::string_view suggested,
-                                 const Exists& exists);
+    // Chooses and records the destination of download `id`: in `folder`, else in `fallback`;
+    // nothing (and no record) when neither has a place for it.
+    std::optional<std::filesystem::path> decide(Id id, const std::filesystem::path& folder,
+                                                const std::filesystem::path& fallback,
+                                                std::string_view suggested, const PlaceProbe& probe);
     // The destination to open, if the download was given one; the entry is gone afterwards.
     std::optional<std::filesystem::path> finished(Id id);
     void failed(Id id);

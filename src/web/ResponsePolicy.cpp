@@ -13,6 +13,9 @@ ResponseVerdict decideResponse(const NavigationResponse& response, std::string_v
         if (response.httpStatus == 401)
             return ResponseVerdict::CancelAndSignOut;
     }
+    // Saved, as every browser does, rather than shown in place of the business page.
+    if (response.attachment)
+        return ResponseVerdict::Download;
     return response.canShow ? ResponseVerdict::Allow : ResponseVerdict::Download;
 }
 

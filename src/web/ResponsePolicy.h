@@ -18,6 +18,8 @@ struct NavigationResponse {
     std::optional<int> httpStatus;
     // The engine can show the response's type.
     bool canShow = true;
+    // The server asks for the response to be saved (Content-Disposition: attachment).
+    bool attachment = false;
 };
 
 enum class ResponseVerdict {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvio::web {
@@ -15,7 +16,11 @@ struct ScriptDialogLayout {
     std::vector<std::string> buttons;
     // Only for a prompt: the text field's starting text.
     std::optional<std::string> field;
+    // The choice to stop the page's further dialogs (see ScriptDialogGuard).
+    bool offersStop = false;
 };
+
+inline constexpr std::string_view stopDialogsText = "Don\u2019t let this page show more dialogs";
 
 struct ScriptDialogAnswer {
     bool confirmed = false;

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/init.h>
 
@@ -28,6 +29,8 @@ using ::testing::ElementsAre;
 namespace {
 
 constexpr const char* businessKey = "abcdefghijklmnopqrstuvwx";
+// 300 bytes: longer than a file name may be.
+const std::string longName = std::string(296, 'q') + ".pdf";
 
 std::string businessPage(guint16 port) {
     const std::string other = "https://other.halvio.localhost:" + std::to_string(port);
@@ -45,6 +48,7 @@ std::string businessPage(guint16 port) {
 <a id="blankOther" target="_blank" href=")" +
            other + R"(/new">Other host, new window</a>
 <a id="report" href="/report.pdf">Report</a>
+<a id="attachment" href="/quote.pdf">Quote as attachment</a>
 <input id="files" type="file" multiple><input id="file" type="file">
 <script>
 window.calls = [];
@@ -71,6 +75,14 @@ protected:
         pages["/"] = {200, "text/html", businessPage(server->port()), {}};
         pages["/second"] = {200, "text/html", "<title>Second</title><p>second page</p>", {}};
         pages["/report.pdf"] = {200, "application/octet-stream", "%PDF-1.4 report", {}};
+        pages["/quote.pdf"] = {200,
+                               "application/pdf",
+                               "%PDF-1.4 quote",
+                               {{"Content-Disposition", "attachment; filename=\"Quote 42.pdf\""}}};
+        pages["/long-name"] = {200,
+                               "application/octet-stream",
+                               "%PDF-1.4 long",
+                               {{"Content-Disposition", "attachment; filename=\"" + longName + "\""}}};
         pages["/expired"] = {401, "text/html", "<title>Expired</title>", {}};
         pages["/framed"] = {200, "text/html", "<title>Framed</title><iframe src=\"/denied\"></iframe>", {}};
         pages["/denied"] = {401, "text/html", "<p>denied</p>", {}};
@@ -336,6 +348,26 @@ TEST_F(WebAppScreenTest, ADownloadNeverOverwritesAndOpensWhenDone) {
     EXPECT_FALSE(screen->state().offline());
 }
 
+TEST_F(WebAppScreenTest, AMainFrameAttachmentIsSavedAndThePageStays) {
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    click("attachment");
+    ASSERT_TRUE(waitFor([&] { return !fakes.workspace->opened.empty(); }));
+    EXPECT_EQ(readFile(downloads / "Quote 42.pdf"), "%PDF-1.4 quote");
+    EXPECT_EQ(title(), "Acme");
+    EXPECT_FALSE(screen->state().offline());
+    EXPECT_TRUE(web::WebCommands::shared().pageReady);
+}
+
+TEST_F(WebAppScreenTest, ADownloadNamedLongerThanAFileNameMayBeIsSavedUnderAShorterName) {
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    run("const f = document.createElement('iframe'); f.src = '/long-name'; document.body.append(f); 'ok'");
+    ASSERT_TRUE(waitFor([&] { return !fakes.workspace->opened.empty(); }));
+    const auto saved = downloads / (std::string(240, 'q') + ".pdf");
+    EXPECT_EQ(readFile(saved), "%PDF-1.4 long");
+    EXPECT_EQ(fakes.workspace->opened.back(), "file://" + saved.string());
+    EXPECT_EQ(title(), "Acme");
+}
+
 TEST_F(WebAppScreenTest, TwoDownloadsOfOneNameAtOnceEachGetTheirOwnFile) {
     ASSERT_NO_FATAL_FAILURE(openBusinessPage());
     // Two frames at once: each answer is a download named after the same file.
@@ -388,6 +420,47 @@ TEST_F(WebAppScreenTest, PageDialogsWaitForTheirAnswers) {
     promptDialog->close();
     EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "null"; }));
+}
+
+TEST_F(WebAppScreenTest, APageOpeningDialogsInALoopCanBeStoppedUntilItLoadsAgain) {
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    const auto dialog = [&] {
+        Gtk::Window* found = nullptr;
+        waitFor([&] {
+            for (auto* shown : shownWindows(window.get()))
+                found = shown;
+            return found != nullptr;
+        });
+        return found;
+    };
+    run("setTimeout(() => { let n = 0; for (;;) { alert('Again ' + n); if (++n === 1000) break; }"
+        " window.answer = String(confirm('Sure?')) + ' ' + String(prompt('Name?', 'Sam')); }, 0); 'ok'");
+    auto* first = dialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(findAll<Gtk::CheckButton>(*first).empty()) << "a page's first dialog is a plain one";
+    clickNow(findButton(*first, "OK"));
+
+    auto* second = dialog();
+    ASSERT_NE(second, nullptr);
+    const auto stops = findAll<Gtk::CheckButton>(*second);
+    ASSERT_EQ(stops.size(), 1u) << "the next one at once offers to stop them";
+    EXPECT_EQ(std::string(stops[0]->get_label()), std::string(web::stopDialogsText));
+    stops[0]->set_active(true);
+    clickNow(findButton(*second, "OK"));
+    // The rest of the loop, the confirm and the prompt answer without a dialog.
+    ASSERT_TRUE(
+        waitFor([&] { return run("String(window.answer)") == "false null"; }, std::chrono::seconds{30}));
+    EXPECT_TRUE(shownWindows(window.get()).empty());
+
+    // Loaded again, the page may ask again.
+    webkit_web_view_reload(view());
+    ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "undefined" && title() == "Acme"; }));
+    run("setTimeout(() => { window.answer = String(confirm('Delete the job?')); }, 0); 'ok'");
+    auto* again = dialog();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(findAll<Gtk::CheckButton>(*again).empty());
+    clickNow(findButton(*again, "OK"));
+    ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "true"; }));
 }
 
 TEST_F(WebAppScreenTest, AFileInputGetsTheDesktopsFileChooser) {

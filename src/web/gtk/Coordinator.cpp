@@ -35,10 +35,25 @@ Gtk::Window* windowOf(WebKitWebView* view) {
     return Glib::wrap(GTK_WINDOW(root));
 }
 
-bool exists(const std::filesystem::path& path) {
+Place placeAt(const std::filesystem::path& path) {
     std::error_code error;
     // A dangling link takes the name too: writing there would follow it.
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+    const auto type = std::filesystem::symlink_status(path, error).type();
+    // Only "no such file" is free; any other error (no access, a name too long, a folder that is
+    // not one) would fail again for every other name.
+    if (error && error != std::errc::no_such_file_or_directory)
+        return Place::Unusable;
+    return type == std::filesystem::file_type::not_found ? Place::Free : Place::Taken;
+}
+
+bool isAttachment(WebKitURIResponse* response) {
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    char* disposition = nullptr;
+    if (headers == nullptr || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr))
+        return false;
+    const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+    g_free(disposition);
+    return attachment;
 }
 
 Downloads::Id idOf(WebKitDownload* download) {
@@ -105,6 +120,7 @@ void Coordinator::detachMainView() {
         return;
     g_signal_handlers_disconnect_by_data(mainView_, this);
     std::erase(connectedViews_, mainView_);
+    dialogGuards_.erase(mainView_);
     mainView_ = nullptr;
     reloadMain_ = nullptr;
     pageLoad_.reset();
@@ -238,6 +254,7 @@ void Coordinator::decideResponse(WebKitResponsePolicyDecision* decision) {
     if (scheme == "http" || scheme == "https")
         facts.httpStatus = static_cast<int>(webkit_uri_response_get_status_code(response));
     facts.canShow = webkit_response_policy_decision_is_mime_type_supported(decision);
+    facts.attachment = isAttachment(response);
     auto* policy = WEBKIT_POLICY_DECISION(decision);
     switch (web::decideResponse(facts, businessHost_)) {
     case ResponseVerdict::Allow:
@@ -294,6 +311,7 @@ GtkWidget* Coordinator::openViewer(WebKitWebView* related) {
         if (*it != viewer && (*it)->closed()) {
             g_signal_handlers_disconnect_by_data((*it)->view(), this);
             std::erase(connectedViews_, (*it)->view());
+            dialogGuards_.erase((*it)->view());
             it = viewers_.erase(it);
         } else {
             ++it;
@@ -321,6 +339,8 @@ bool Coordinator::permissionRequest(WebKitWebView* view, WebKitPermissionRequest
 }
 
 void Coordinator::loadChanged(WebKitWebView* view, WebKitLoadEvent event) {
+    if (event == WEBKIT_LOAD_COMMITTED)
+        dialogGuards_.erase(view);
     if (!isMainView(view) || !pageLoad_)
         return;
     switch (event) {
@@ -393,11 +413,19 @@ bool Coordinator::scriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog) 
         if (text != nullptr)
             defaultText = text;
     }
+    // A stopped page gets the answers of a dialog nobody confirmed, at once.
+    if (dialogGuards_[view].stopped())
+        return TRUE;
     const char* message = webkit_script_dialog_get_message(dialog);
-    const auto layout = layoutFor(kind, message != nullptr ? message : "", defaultText);
+    auto layout = layoutFor(kind, message != nullptr ? message : "", defaultText);
+    layout.offersStop = dialogGuards_[view].offersStop(platform_.clock->now());
     webkit_script_dialog_ref(dialog);
     ScriptDialogWindow::show(windowOf(view), layout,
-                             [dialog, kind](std::optional<std::size_t> chosen, std::string fieldText) {
+                             [dialog, kind, view, weak = weak_from_this(), clock = platform_.clock](
+                                 std::optional<std::size_t> chosen, std::string fieldText, bool stop) {
+                                 if (auto self = weak.lock();
+                                     self && std::ranges::count(self->connectedViews_, view) > 0)
+                                     self->dialogGuards_[view].answered(clock->now(), stop);
                                  const auto answer = answerFor(kind, chosen, std::move(fieldText));
                                  if (kind == ScriptDialogKind::Confirm)
                                      webkit_script_dialog_confirm_set_confirmed(dialog, answer.confirmed);
@@ -477,9 +505,14 @@ void Coordinator::downloadStarted(WebKitDownload* download) {
 }
 
 bool Coordinator::decideDestination(WebKitDownload* download, const char* suggested) {
-    const auto destination = downloads_.decide(idOf(download), options_.downloadFolder(),
-                                               suggested != nullptr ? suggested : "", exists);
-    webkit_download_set_destination(download, destination.c_str());
+    const auto destination = downloads_.decide(idOf(download), options_.downloadFolder(), g_get_tmp_dir(),
+                                               suggested != nullptr ? suggested : "", placeAt);
+    if (destination) {
+        webkit_download_set_destination(download, destination->c_str());
+    } else {
+        g_message("A download was not saved: no folder has a place for it");
+        webkit_download_cancel(download);
+    }
     return TRUE;
 }
 

@@ -4,11 +4,13 @@
 #include "platform/Url.h"
 #include "web/Downloads.h"
 #include "web/PageLoad.h"
+#include "web/ScriptDialogGuard.h"
 #include "web/gtk/DevelopmentTrust.h"
 #include "web/gtk/WebViewConfiguration.h"
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -102,6 +104,8 @@ private:
     std::unique_ptr<PageLoad> pageLoad_;
     Downloads downloads_;
     std::set<WebKitDownload*> running_;
+    // Per view, for the page shown in it now.
+    std::map<WebKitWebView*, ScriptDialogGuard> dialogGuards_;
     std::vector<std::shared_ptr<ViewerWindow>> viewers_;
     std::vector<WebKitWebView*> connectedViews_;
 };

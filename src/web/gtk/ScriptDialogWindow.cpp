@@ -36,6 +36,11 @@ ScriptDialogWindow::ScriptDialogWindow(Gtk::Window* parent, const ScriptDialogLa
         content->append(*field_);
     }
 
+    if (layout.offersStop) {
+        stop_ = Gtk::make_managed<Gtk::CheckButton>(std::string(stopDialogsText));
+        content->append(*stop_);
+    }
+
     // The default button sits at the trailing end, where desktops put it.
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     buttons->set_halign(Gtk::Align::END);
@@ -60,7 +65,8 @@ void ScriptDialogWindow::finish(std::optional<std::size_t> chosen) {
     if (!answer_)
         return;
     const std::string text = field_ != nullptr ? std::string(field_->get_text()) : std::string{};
-    std::exchange(answer_, nullptr)(chosen, text);
+    const bool stop = stop_ != nullptr && stop_->get_active();
+    std::exchange(answer_, nullptr)(chosen, text, stop);
     app::gtk::closeAtOnce(*this, [this] { delete this; });
 }
 

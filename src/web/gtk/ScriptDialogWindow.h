@@ -3,6 +3,7 @@
 #include "web/ScriptDialog.h"
 
 #include <functional>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/window.h>
 #include <optional>
@@ -15,8 +16,9 @@ namespace halvio::web::gtk {
 // goes away by itself.
 class ScriptDialogWindow : public Gtk::Window {
 public:
-    // `chosen` is the index of the chosen button, nothing when the dialog was closed otherwise.
-    using Answer = std::function<void(std::optional<std::size_t> chosen, std::string fieldText)>;
+    // `chosen` is the index of the chosen button, nothing when the dialog was closed otherwise;
+    // `stop` tells whether the user asked for no more dialogs from the page.
+    using Answer = std::function<void(std::optional<std::size_t> chosen, std::string fieldText, bool stop)>;
 
     static void show(Gtk::Window* parent, const ScriptDialogLayout& layout, Answer answer);
 
@@ -26,6 +28,7 @@ private:
 
     Answer answer_;
     Gtk::Entry* field_ = nullptr;
+    Gtk::CheckButton* stop_ = nullptr;
 };
 
 } // namespace halvio::web::gtk

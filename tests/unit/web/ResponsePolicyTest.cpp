@@ -26,6 +26,10 @@ NavigationResponse mainFrame(std::string address, std::optional<int> status, boo
 NavigationResponse subFrame(std::string address, std::optional<int> status, bool canShow = true) {
     return {std::move(address), false, status, canShow};
 }
+NavigationResponse attachment(NavigationResponse response) {
+    response.attachment = true;
+    return response;
+}
 
 class ResponseCases : public ::testing::TestWithParam<ResponseCase> {};
 
@@ -73,7 +77,18 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"otherHostDownloadInMainFrame", mainFrame("https://example.com/a.zip", 200, false),
                      ResponseVerdict::CancelAndHandOff},
         ResponseCase{"otherHostInSubFrame", subFrame("https://maps.example.com/embed", 200),
-                     ResponseVerdict::Allow}),
+                     ResponseVerdict::Allow},
+        ResponseCase{"attachmentThatCouldShow",
+                     attachment(mainFrame("https://acme.halvio.example/q.pdf", 200)),
+                     ResponseVerdict::Download},
+        ResponseCase{"attachmentInSubFrame", attachment(subFrame("https://acme.halvio.example/q.pdf", 200)),
+                     ResponseVerdict::Download},
+        ResponseCase{"attachmentRefusingTheKey",
+                     attachment(mainFrame("https://acme.halvio.example/q.pdf", 401)),
+                     ResponseVerdict::CancelAndSignOut},
+        ResponseCase{"attachmentOfAnotherHostInMainFrame",
+                     attachment(mainFrame("https://example.com/q.pdf", 200)),
+                     ResponseVerdict::CancelAndHandOff}),
     [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

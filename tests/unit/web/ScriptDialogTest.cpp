@@ -1,5 +1,7 @@
 #include "web/ScriptDialog.h"
 
+#include "web/ScriptDialogGuard.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,6 +47,31 @@ TEST(ScriptDialog, OnlyTheFirstButtonConfirms) {
             << static_cast<int>(c.kind) << " chosen " << c.chosen.value_or(99);
     EXPECT_EQ(answerFor(ScriptDialogKind::Prompt, 0, ""), (ScriptDialogAnswer{true, ""}))
         << "empty, not null";
+}
+
+TEST(ScriptDialogGuard, ADialogSoonAfterTheLastOffersToStopAndAStopLastsUntilThePageLoadsAgain) {
+    using namespace std::chrono_literals;
+    halvio::web::ScriptDialogGuard guard;
+    const halvio::web::ScriptDialogGuard::TimePoint start{1'000'000s};
+
+    EXPECT_FALSE(guard.offersStop(start)) << "a page's first dialog is a plain one";
+    guard.answered(start + 1s, false);
+    EXPECT_TRUE(guard.offersStop(start + 2s));
+    EXPECT_TRUE(guard.offersStop(start + 1s + halvio::web::ScriptDialogGuard::burst - 1ms));
+    EXPECT_FALSE(guard.offersStop(start + 1s + halvio::web::ScriptDialogGuard::burst))
+        << "after a pause the page asks as it did at first";
+    EXPECT_TRUE(guard.offersStop(start)) << "a clock set back is no pause";
+
+    guard.answered(start + 2s, false);
+    EXPECT_FALSE(guard.stopped()) << "declining to stop lets the page go on";
+    guard.answered(start + 3s, true);
+    EXPECT_TRUE(guard.stopped());
+    guard.answered(start + 60s, false);
+    EXPECT_TRUE(guard.stopped()) << "only a new page lifts a stop";
+
+    guard.pageLoaded();
+    EXPECT_FALSE(guard.stopped());
+    EXPECT_FALSE(guard.offersStop(start + 61s));
 }
 
 } // namespace
