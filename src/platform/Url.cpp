@@ -18,6 +18,14 @@ std::optional<std::string> Url::host() const {
 }
 
 std::vector<QueryItem> Url::queryItems() const {
+    return items(false);
+}
+
+std::vector<QueryItem> Url::formQueryItems() const {
+    return items(true);
+}
+
+std::vector<QueryItem> Url::items(bool plusIsSpace) const {
     std::vector<QueryItem> items;
     if (!url_.has_query())
         return items;
@@ -28,7 +36,7 @@ std::vector<QueryItem> Url::queryItems() const {
         return items;
     }
     const boost::urls::url_view view = url_;
-    for (const auto& param : view.params(boost::urls::encoding_opts{})) {
+    for (const auto& param : view.params(boost::urls::encoding_opts{plusIsSpace})) {
         QueryItem item{param.key, std::nullopt};
         if (param.has_value)
             item.value = param.value;

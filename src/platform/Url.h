@@ -28,6 +28,8 @@ public:
     std::optional<std::string> host() const;
     // In order; empty when there is no query.
     std::vector<QueryItem> queryItems() const;
+    // The same, read as a form's fields: a '+' is a space there.
+    std::vector<QueryItem> formQueryItems() const;
     // The value of the first item named exactly `name`, if it has one.
     std::optional<std::string> firstQueryValue(std::string_view name) const;
     boost::urls::url_view components() const { return url_; }
@@ -36,6 +38,7 @@ public:
 
 private:
     explicit Url(boost::urls::url url) : url_(std::move(url)) {}
+    std::vector<QueryItem> items(bool plusIsSpace) const;
     boost::urls::url url_;
 };
 

@@ -13,7 +13,8 @@ std::string destinationOf(std::string_view address) {
     const auto url = Url::parse(address);
     if (!url)
         return {};
-    for (const auto& item : url->queryItems()) {
+    // Map apps read their query as a form, where '+' is a space ("daddr=John+F.+Kennedy+Airport").
+    for (const auto& item : url->formQueryItems()) {
         if (item.name == "daddr" || item.name == "q" || item.name == "destination")
             return item.value.value_or("");
     }

@@ -11,12 +11,12 @@ using halvio::fuzz::require;
 
 namespace {
 
-// The destination the map app address names, or none.
+// The destination the map app address names, read as a form ('+' a space), or none.
 std::string namedDestination(std::string_view address) {
     const auto url = Url::parse(address);
     if (!url)
         return {};
-    const auto items = url->queryItems();
+    const auto items = url->formQueryItems();
     const auto first = std::find_if(items.begin(), items.end(), [](const halvio::QueryItem& item) {
         return item.name == "daddr" || item.name == "q" || item.name == "destination";
     });

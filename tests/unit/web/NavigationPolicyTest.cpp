@@ -150,11 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectionsCase{"namesAreCaseSensitive", "comgooglemaps://?DADDR=B", ""},
                       DirectionsCase{"firstMatchWithoutValue", "comgooglemaps://?daddr&q=Cafe", ""},
                       DirectionsCase{"unparseable", "comgooglemaps://?daddr=1 Main St", ""},
-                      // Decoded literally, then everything outside the unreserved set is encoded again: a '+'
-                      // or '&' stays part of the destination.
+                      // Read as a form ('+' is a space), then everything outside the unreserved set is
+                      // encoded again: an encoded '+' or '&' stays part of the destination.
+                      DirectionsCase{"plusIsASpace", "comgooglemaps://?daddr=John+F.+Kennedy+Airport",
+                                     "John%20F.%20Kennedy%20Airport"},
                       DirectionsCase{"reservedCharacters",
-                                     "comgooglemaps://?daddr=1%20Main%20St+Suite%20%26%20Co%3D",
-                                     "1%20Main%20St%2BSuite%20%26%20Co%3D"},
+                                     "comgooglemaps://?daddr=1%20Main%20St+Suite%20%26%20Co%3D%2B1",
+                                     "1%20Main%20St%20Suite%20%26%20Co%3D%2B1"},
                       DirectionsCase{"nonAscii", "comgooglemaps://?daddr=Z%C3%BCrich", "Z%C3%BCrich"}),
     [](const auto& test) { return std::string(test.param.name); });
 
