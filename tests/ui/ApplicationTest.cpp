@@ -30,6 +30,7 @@ namespace {
 
 const std::string acme = "https://acme.halvio.localhost/?key=abcdefghijklmnopqrstuvwx";
 const std::string beta = "https://beta.halvio.localhost/?key=zyxwvutsrqponmlkjihgfedc";
+const std::string gamma = "https://gamma.halvio.localhost/?key=gammagammagammagammagamm";
 
 // A keyring daemon of the session's own, unlocked, holding `link` as the stored sign-in.
 void startKeyringWith(const std::string& link) {
@@ -207,6 +208,26 @@ TEST_F(ApplicationTest, AHandedInLinkForAnotherBusinessAsksBeforeSwitching) {
         return screen != nullptr && screen->state().url().text() == beta;
     }));
     EXPECT_EQ(LibsecretStore().lookup(build::keychainService, Session::credentialAccount), beta);
+}
+
+TEST_F(ApplicationTest, ReturnSwitchesToTheBusinessTheQuestionNamesWhichIsTheLatestLinks) {
+    ASSERT_NO_FATAL_FAILURE(showBusiness(acme));
+    launchAgain(handOff(beta));
+    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
+    auto* dialog = root().switchConfirmation();
+    // A link for a third business while the question is open: the question names it.
+    launchAgain(handOff(gamma));
+    ASSERT_TRUE(
+        waitFor([&] { return dialog->message().find("gamma.halvio.localhost") != std::string::npos; }));
+    EXPECT_EQ(root().switchConfirmation(), dialog);
+    EXPECT_EQ(dialog->message().find("beta"), std::string::npos);
+
+    ASSERT_TRUE(waitFor([&] { return dialog->is_active(); }));
+    press("Return");
+    ASSERT_TRUE(waitFor([&] {
+        auto* screen = screenAs<web::gtk::WebAppScreen>();
+        return screen != nullptr && screen->state().url().text() == gamma;
+    }));
 }
 
 TEST_F(ApplicationTest, AHalvioAddressOpenedOnTheDesktopReachesTheRunningProgram) {

@@ -21,11 +21,11 @@ ConfirmationDialog::ConfirmationDialog(Gtk::Window* parent, const std::string& t
     heading->set_xalign(0);
     heading->set_wrap(true);
     content->append(*heading);
-    auto* body = Gtk::make_managed<Gtk::Label>(message);
-    body->set_xalign(0);
-    body->set_wrap(true);
-    body->set_max_width_chars(52);
-    content->append(*body);
+    message_ = Gtk::make_managed<Gtk::Label>(message);
+    message_->set_xalign(0);
+    message_->set_wrap(true);
+    message_->set_max_width_chars(52);
+    content->append(*message_);
 
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     buttons->set_halign(Gtk::Align::END);
@@ -54,11 +54,22 @@ ConfirmationDialog::ConfirmationDialog(Gtk::Window* parent, const std::string& t
     }
     content->append(*buttons);
     set_child(*content);
-    // Without a default answer the safe one has the focus.
-    if (get_default_widget() == nullptr && cancelButton != nullptr)
+    // Return answers the focused button, so the default one starts with the focus (else the first,
+    // the cancel button, would); without a default answer the safe one has it.
+    if (auto* defaultButton = get_default_widget())
+        defaultButton->grab_focus();
+    else if (cancelButton != nullptr)
         cancelButton->grab_focus();
 
     onDismiss(*this, [this] { cancel(); });
+}
+
+std::string ConfirmationDialog::message() const {
+    return message_->get_text();
+}
+
+void ConfirmationDialog::setMessage(const std::string& message) {
+    message_->set_text(message);
 }
 
 void ConfirmationDialog::cancel() {

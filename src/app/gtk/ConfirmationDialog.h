@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 #include <string>
 #include <vector>
@@ -24,10 +25,15 @@ public:
     ConfirmationDialog(Gtk::Window* parent, const std::string& title, const std::string& message,
                        std::vector<Choice> choices);
 
+    std::string message() const;
+    // The question changed while open (its choices act on what it says now).
+    void setMessage(const std::string& message);
+
 private:
     void cancel();
 
     std::vector<Choice> choices_;
+    Gtk::Label* message_ = nullptr;
 };
 
 } // namespace halvio::app::gtk

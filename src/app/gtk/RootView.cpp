@@ -99,6 +99,11 @@ void RootView::showConfirmations() {
         switchDialog_->present();
     } else if (!session.pendingSwitch()) {
         takeDown(switchDialog_);
+    } else {
+        // A newer link replaced the one asked about: "Switch" now goes to its business.
+        const auto message = switchBusiness::message(session.appURL(), session.pendingSwitch());
+        if (switchDialog_->message() != message)
+            switchDialog_->setMessage(message);
     }
 
     if (session.confirmingSignOut() && !signOutDialog_) {
