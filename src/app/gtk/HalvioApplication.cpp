@@ -40,12 +40,17 @@ void HalvioApplication::on_startup() {
 MainWindow& HalvioApplication::presentWindow() {
     if (window_ == nullptr) {
         window_ = new MainWindow(counted(this), Platform::current());
-        // GTK destroys the window when it closes; the application ends with its last window.
-        window_->signal_hide().connect([this] {
+        // GTK destroys the window when it closes, which need not hide it first; the application
+        // ends with its last window. Past that, the window has nothing left to tell.
+        const auto forget = [this] {
+            if (window_ == nullptr)
+                return;
             // Not inside the window's own signal: it is deleted on the next turn.
             Glib::signal_idle().connect_once(
                 [gone = std::shared_ptr<MainWindow>(std::exchange(window_, nullptr))] {});
-        });
+        };
+        window_->signal_hide().connect(forget);
+        window_->signal_destroy().connect(forget);
     }
     window_->present();
     return *window_;
@@ -64,6 +69,7 @@ void HalvioApplication::on_open(const type_vec_files& files, const Glib::ustring
 }
 
 void HalvioApplication::on_shutdown() {
+    // A window still open (the session ending, say); a closed one saved its state as it closed.
     if (window_ != nullptr)
         window_->saveState();
     menus_.reset();
