@@ -11,6 +11,10 @@ configure_file(${PROJECT_SOURCE_DIR}/data/halvio.desktop.in ${PROJECT_BINARY_DIR
 configure_file(${PROJECT_SOURCE_DIR}/data/halvio.metainfo.xml.in ${PROJECT_BINARY_DIR}/install/${HALVIO_METAINFO_FILE}
                @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/install/${HALVIO_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The entry is D-Bus activatable: the bus starts the program by this file.
+set(HALVIO_PROGRAM_SERVICE_EXEC ${CMAKE_INSTALL_FULL_BINDIR}/halvio)
+configure_file(${PROJECT_SOURCE_DIR}/data/halvio.service.in ${PROJECT_BINARY_DIR}/install/${HALVIO_APP_ID}.service @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/install/${HALVIO_APP_ID}.service DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
 install(FILES ${PROJECT_BINARY_DIR}/install/${HALVIO_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/halvio.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${HALVIO_APP_ID}.svg)
@@ -21,6 +25,11 @@ configure_file(${PROJECT_SOURCE_DIR}/data/halvio.desktop.in ${PROJECT_BINARY_DIR
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/build-tree/${HALVIO_DESKTOP_FILE}
      INPUT ${PROJECT_BINARY_DIR}/build-tree.desktop.in)
 set(HALVIO_BUILD_TREE_DESKTOP_FILE ${PROJECT_BINARY_DIR}/build-tree/${HALVIO_DESKTOP_FILE})
+set(HALVIO_PROGRAM_SERVICE_EXEC "$<TARGET_FILE:halvio>")
+configure_file(${PROJECT_SOURCE_DIR}/data/halvio.service.in ${PROJECT_BINARY_DIR}/build-tree.service.in @ONLY)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/build-tree/${HALVIO_APP_ID}.service
+     INPUT ${PROJECT_BINARY_DIR}/build-tree.service.in)
+set(HALVIO_BUILD_TREE_SERVICE_FILE ${PROJECT_BINARY_DIR}/build-tree/${HALVIO_APP_ID}.service)
 
 # `cpack -G DEB` in a Release build configured with -DCMAKE_INSTALL_PREFIX=/usr (scripts/package).
 set(CPACK_GENERATOR DEB)

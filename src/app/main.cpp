@@ -1,12 +1,14 @@
+#include "app/ProgramArguments.h"
 #include "app/gtk/DesktopPlatform.h"
 #include "app/gtk/HalvioApplication.h"
 
 #include <glib.h>
 
 int main(int argc, char* argv[]) {
+    halvio::app::ProgramArguments arguments(argc, argv);
     // The web engine's stored data and caches go in folders named after the program.
     g_set_prgname("halvio");
     g_set_application_name("Halvio");
     auto application = halvio::app::gtk::HalvioApplication::create(&halvio::app::gtk::makeDesktopPlatform);
-    return application->run(argc, argv);
+    return application->run(arguments.count(), arguments.values());
 }

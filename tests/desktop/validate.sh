@@ -16,6 +16,7 @@ status=0
 for file in bin/halvio libexec/halvio-notifier \
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
     "share/icons/hicolor/scalable/apps/$id.svg" "share/dbus-1/services/$id.Notifier.service" \
+    "share/dbus-1/services/$id.service" \
     "etc/xdg/autostart/$id.Notifier.desktop"; do
     if [ ! -e "$prefix/$file" ]; then
         echo "not installed: $file" >&2
@@ -23,4 +24,8 @@ for file in bin/halvio libexec/halvio-notifier \
     fi
 done
 grep -q "^Exec=halvio %u$" "$prefix/share/applications/$id.desktop" || { echo "Exec line" >&2; status=1; }
+grep -q "^DBusActivatable=true$" "$prefix/share/applications/$id.desktop" || { echo "DBusActivatable" >&2; status=1; }
+grep -q "^Name=$id$" "$prefix/share/dbus-1/services/$id.service" || { echo "service name" >&2; status=1; }
+grep -q "^Exec=/.*/bin/halvio --gapplication-service$" "$prefix/share/dbus-1/services/$id.service" ||
+    { echo "service Exec line" >&2; status=1; }
 exit "$status"

@@ -154,6 +154,11 @@ class EndToEndCase(unittest.TestCase):
         applications = pathlib.Path(os.environ["XDG_DATA_HOME"]) / "applications"
         applications.mkdir(parents=True, exist_ok=True)
         shutil.copy(entry, applications / entry.name)
+        # The entry is D-Bus activatable: the session bus starts the program by its service file.
+        services = pathlib.Path(os.environ["XDG_DATA_HOME"]) / "dbus-1" / "services"
+        services.mkdir(parents=True, exist_ok=True)
+        service = pathlib.Path(setting("HALVIO_SERVICE_FILE"))
+        shutil.copy(service, services / service.name)
         cls._default_handler("x-scheme-handler/halvio", entry.name)
 
     @classmethod
