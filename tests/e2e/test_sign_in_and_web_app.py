@@ -1,7 +1,11 @@
 """Signing in by code, the business web app with its links and dialogs, a second launch handing
 over another business's link, and signing out — on either display system."""
 
+import os
+import pathlib
+import stat
 import unittest
+import urllib.parse
 
 from end_to_end_case import DOMAIN, EndToEndCase, pyatspi, text_of, wait_until
 
@@ -44,6 +48,7 @@ class SignInAndWebApp(EndToEndCase):
 
     def test_4_a_second_launch_hands_over_another_business_link(self):
         link = self.new_business_link("owner@bramble.example", "Bramble Bakery")
+        type(self).bramble_link = link
         self.assertEqual(self.program.open_address(self.hand_off_address(link)), 0)
         question = self.question("Switch business?")
         self.ui.label_containing("The link you opened is for bramble-bakery", root=question)
@@ -76,6 +81,19 @@ class SignInAndWebApp(EndToEndCase):
         self.ui.label_containing("Your business,")
         self.page.gone(None, contains="Bramble Bakery")
         self.screenshots.take("signed-out")
+
+        # Nothing the program or its engine keeps holds the key of the business it showed, and
+        # no other user could have read it meanwhile.
+        key = urllib.parse.parse_qs(urllib.parse.urlsplit(self.bramble_link).query)["key"][0].encode()
+        folders = [pathlib.Path(os.environ[name]) / "halvio"
+                   for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME")]
+        for folder in folders:
+            self.assertEqual(stat.S_IMODE(folder.stat().st_mode), 0o700, folder)
+
+        def holding_key():
+            return [str(path) for folder in folders for path in folder.rglob("*")
+                    if path.is_file() and not path.is_symlink() and key in path.read_bytes()]
+        wait_until(lambda: not holding_key(), 20, "no file to hold the key")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "platform/ActivityAnnouncer.h"
 #include "platform/BuildSettings.h"
 #include "platform/linux/LibsecretStore.h"
+#include "platform/linux/PrivateFolders.h"
 #include "session/Session.h"
 #include "signin/gtk/SignInView.h"
 #include "support/Files.h"
@@ -22,6 +23,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtkmm/init.h>
+#include <sys/stat.h>
 
 using namespace halvio;
 using namespace halvio::testing;
@@ -135,6 +137,13 @@ TEST_F(ApplicationTest, AStoredSignInShowsTheWebAppFirstInTheOneWindow) {
     EXPECT_EQ(width, 1280);
     EXPECT_EQ(height, 840);
     EXPECT_TRUE(window().get_show_menubar());
+
+    // What the program and its engine write is the user's alone, made so before they start.
+    for (const auto& folder : programFolders()) {
+        struct stat status {};
+        ASSERT_EQ(stat(folder.c_str(), &status), 0) << folder;
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
+    }
 
     // Launching again without an address brings back the one window; it opens no other.
     launchAgain("");

@@ -10,6 +10,7 @@
 #include "platform/linux/GlibMainQueue.h"
 #include "platform/linux/KeyFileDefaults.h"
 #include "platform/linux/LibsecretStore.h"
+#include "platform/linux/PrivateFolders.h"
 #include "platform/linux/SoupHttpClient.h"
 #include "platform/linux/SystemClock.h"
 #include "web/gtk/EngineSettings.h"
@@ -46,6 +47,9 @@ std::shared_ptr<HttpClient> httpClient() {
 } // namespace
 
 Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application) {
+    // Before the engine or the store writes anything there.
+    for (const auto& folder : programFolders())
+        makePrivateFolder(folder);
     web::gtk::configureEngine();
     auto queue = std::make_shared<GlibMainQueue>();
     auto clock = std::make_shared<SystemClock>();
