@@ -72,6 +72,7 @@ void RootView::showScreen() {
     append(*screen_);
     shownAddress_ = wanted;
     screenShown_ = true;
+    screenChanged_.emit();
 }
 
 void RootView::showSettings() {
