@@ -265,17 +265,19 @@ TEST_F(ApplicationTest, AHandedInLinkForAnotherBusinessAsksBeforeSwitching) {
     launchAgain(handOff(beta));
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
     auto* dialog = root().switchConfirmation();
-    EXPECT_TRUE(dialog->get_modal());
-    EXPECT_EQ(dialog->get_transient_for(), &window());
-    const auto labels = findAll<Gtk::Label>(*dialog);
-    ASSERT_GE(labels.size(), 2u);
-    EXPECT_EQ(std::string(labels[0]->get_text()), "Switch business?");
-    EXPECT_EQ(std::string(labels[1]->get_text()),
-              "This Mac is signed in to acme.halvio.localhost.\n\nThe link you opened is for "
-              "beta.halvio.localhost. Switch to it?");
+    EXPECT_TRUE(dialog->window().get_modal());
+    EXPECT_EQ(dialog->window().get_transient_for(), &window());
+    std::vector<std::string> texts;
+    for (auto* label : findAll<Gtk::Label>(dialog->window()))
+        texts.push_back(label->get_text());
+    EXPECT_THAT(texts, ::testing::Contains("Switch business?"));
+    EXPECT_THAT(texts, ::testing::Contains(
+                           "This Mac is signed in to acme.halvio.localhost.\n\nThe link you opened is for "
+                           "beta.halvio.localhost. Switch to it?"));
+    EXPECT_EQ(std::string(dialog->window().get_title()), "Switch business?") << "its accessible name";
 
     // "Stay" changes nothing.
-    clickNow(findButton(*dialog, "Stay"));
+    clickNow(findButton(dialog->window(), "Stay"));
     EXPECT_EQ(hiddenToplevels(), 0) << "a question that goes leaves the list of windows at once";
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
     EXPECT_FALSE(Session::shared().pendingSwitch());
@@ -284,13 +286,13 @@ TEST_F(ApplicationTest, AHandedInLinkForAnotherBusinessAsksBeforeSwitching) {
     // Neither does Escape, nor closing it.
     launchAgain(handOff(beta));
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
-    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation()->is_active(); }));
+    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation()->window().is_active(); }));
     press("Escape");
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
     EXPECT_EQ(hiddenToplevels(), 0);
     launchAgain(handOff(beta));
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
-    root().switchConfirmation()->close();
+    root().switchConfirmation()->window().close();
     EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
     EXPECT_FALSE(Session::shared().pendingSwitch());
@@ -299,7 +301,7 @@ TEST_F(ApplicationTest, AHandedInLinkForAnotherBusinessAsksBeforeSwitching) {
     // "Switch" ends on the new business once the old one's website data is gone.
     launchAgain(handOff(beta));
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
-    findButton(*root().switchConfirmation(), "Switch")->activate();
+    findButton(root().switchConfirmation()->window(), "Switch")->activate();
     ASSERT_TRUE(waitFor([&] {
         auto* screen = screenAs<web::gtk::WebAppScreen>();
         return screen != nullptr && screen->state().url().text() == beta;
@@ -319,7 +321,7 @@ TEST_F(ApplicationTest, ReturnSwitchesToTheBusinessTheQuestionNamesWhichIsTheLat
     EXPECT_EQ(root().switchConfirmation(), dialog);
     EXPECT_EQ(dialog->message().find("beta"), std::string::npos);
 
-    ASSERT_TRUE(waitFor([&] { return dialog->is_active(); }));
+    ASSERT_TRUE(waitFor([&] { return dialog->window().is_active(); }));
     press("Return");
     ASSERT_TRUE(waitFor([&] {
         auto* screen = screenAs<web::gtk::WebAppScreen>();
@@ -342,7 +344,7 @@ TEST_F(ApplicationTest, AHalvioAddressOpenedOnTheDesktopReachesTheRunningProgram
     const char* argv[] = {"gio", "open", address.c_str(), nullptr};
     runAndWait(argv);
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
-    findButton(*root().switchConfirmation(), "Stay")->activate();
+    findButton(root().switchConfirmation()->window(), "Stay")->activate();
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
     EXPECT_EQ(application->get_windows().size(), 1u);
 }
@@ -358,7 +360,7 @@ TEST_F(ApplicationTest, SignOutAsksFirstAndThenReturnsToTheSignInScreen) {
     auto resigned = activity.resignedActive().connect([&] { ++activityChanges; });
     activate("sign-out");
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() != nullptr; }));
-    ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation()->is_active(); }));
+    ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation()->window().is_active(); }));
     press("Escape");
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() == nullptr && window().is_active(); }));
     // Long enough for a resignation to have been announced.
@@ -370,13 +372,13 @@ TEST_F(ApplicationTest, SignOutAsksFirstAndThenReturnsToTheSignInScreen) {
 
     activate("sign-out");
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() != nullptr; }));
-    findButton(*root().signOutConfirmation(), "Cancel")->activate();
+    findButton(root().signOutConfirmation()->window(), "Cancel")->activate();
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() == nullptr; }));
     EXPECT_TRUE(Session::shared().appURL().has_value());
 
     activate("sign-out");
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() != nullptr; }));
-    clickNow(findButton(*root().signOutConfirmation(), "Sign Out"));
+    clickNow(findButton(root().signOutConfirmation()->window(), "Sign Out"));
     EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return screenAs<signin::gtk::SignInView>() != nullptr; }));
     EXPECT_FALSE(Session::shared().message().has_value());

@@ -22,6 +22,15 @@ template <typename W> void takeDown(std::shared_ptr<W>& window) {
     closeAtOnce(*gone, [gone]() mutable { gone.reset(); });
 }
 
+// Its own handler may be what asked: it goes on the next turn.
+void takeDown(std::shared_ptr<ConfirmationDialog>& dialog) {
+    if (!dialog)
+        return;
+    auto gone = std::exchange(dialog, nullptr);
+    gone->takeDown();
+    Glib::signal_idle().connect_once([gone] {});
+}
+
 } // namespace
 
 RootView::RootView(Gtk::Window& window, const Platform& platform)
