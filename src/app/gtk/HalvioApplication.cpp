@@ -1,8 +1,8 @@
 #include "app/gtk/HalvioApplication.h"
 
-#include "app/gtk/Styles.h"
 #include "platform/BuildSettings.h"
 #include "session/Session.h"
+#include "widgets/gtk/Styles.h"
 
 #include <adwaita.h>
 #include <glibmm/main.h>
@@ -32,7 +32,7 @@ void HalvioApplication::on_startup() {
     // What an AdwApplication does at start-up: Adwaita's styles, and a style manager that follows
     // the desktop's light or dark preference.
     adw_init();
-    installStyles();
+    widgets::gtk::installStyles();
     Platform::install(makePlatform_(counted(this)));
     // The stored sign-in is read before the first screen is chosen.
     Session::shared();

@@ -1,13 +1,13 @@
 #include "app/gtk/RootView.h"
 
 #include "app/Confirmations.h"
-#include "app/gtk/DialogWindow.h"
 #include "notifications/MorningSummary.h"
 #include "notifications/gtk/MorningSettingsView.h"
 #include "platform/BuildSettings.h"
 #include "session/Session.h"
 #include "signin/gtk/SignInView.h"
 #include "web/gtk/WebAppScreen.h"
+#include "widgets/gtk/DialogWindow.h"
 
 #include <glibmm/main.h>
 
@@ -19,7 +19,7 @@ template <typename W> void takeDown(std::shared_ptr<W>& window) {
     if (!window)
         return;
     auto gone = std::exchange(window, nullptr);
-    closeAtOnce(*gone, [gone]() mutable { gone.reset(); });
+    widgets::gtk::closeAtOnce(*gone, [gone]() mutable { gone.reset(); });
 }
 
 // Its own handler may be what asked: it goes on the next turn.
