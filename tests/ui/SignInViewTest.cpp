@@ -8,6 +8,7 @@
 #include "support/FakePlatform.h"
 #include "support/WebTesting.h"
 
+#include <adwaita.h>
 #include <algorithm>
 #include <gdk/x11/gdkx.h>
 #include <gio/gio.h>
@@ -17,6 +18,7 @@
 #include <gtkmm/init.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/window.h>
 #include <sstream>
@@ -192,6 +194,8 @@ protected:
     static void SetUpTestSuite() {
         g_set_prgname("halvio-signin-test");
         gtk_init();
+        // The program's look is drawn over Adwaita's.
+        adw_init();
         Gtk::init_gtkmm_internals();
     }
 
@@ -347,6 +351,27 @@ TEST_F(SignInViewTest, DrawsTheGradientTheGoldButtonAndTheNoteColours) {
     key("Return");
     deliver();
     EXPECT_TRUE(near(Screenshot(*view).brightest(bounds(label("We couldn't send a code."))), errorColour, 6));
+}
+
+TEST_F(SignInViewTest, TextGrowsWithTheDesktopsTextScaling) {
+    open();
+    const auto height = [&] {
+        int minimum = 0, natural = 0, baseline = 0, unused = 0;
+        label("Your business,\nout of your head.")
+            .measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, baseline, unused);
+        return natural;
+    };
+    auto settings = Gtk::Settings::get_default();
+    const int dpi = settings->property_gtk_xft_dpi();
+    const int plain = height();
+    // Large Text: the desktop's text-scaling factor of 1.5 reaches GTK as a larger font resolution.
+    settings->property_gtk_xft_dpi() = dpi * 3 / 2;
+    settle();
+    const int large = height();
+    settings->property_gtk_xft_dpi() = dpi;
+    settle();
+    EXPECT_NEAR(large, plain * 1.5, plain * 0.1) << plain << " at the default factor";
+    EXPECT_EQ(height(), plain);
 }
 
 TEST_F(SignInViewTest, TheColumnIsAtMost460WideCentredAndScrollsWhenShort) {

@@ -255,6 +255,13 @@ TEST_F(WebAppScreenTest, TheOfflineCardComesWithARefusedConnectionAndGoesWithAGo
     open(address);
     ASSERT_TRUE(waitFor([&] { return screen->state().offline(); }));
     EXPECT_TRUE(screen->offlineCard().get_visible());
+    // It takes the focus, so "Try again" is one key away, and says what it is to a screen reader.
+    EXPECT_TRUE(screen->offlineCard().tryAgainButton().has_focus());
+    std::vector<GtkAccessibleRole> roles;
+    for (auto* part = screen->offlineCard().get_first_child(); part != nullptr;
+         part = part->get_next_sibling())
+        roles.push_back(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(part->gobj())));
+    EXPECT_THAT(roles, ::testing::Contains(GTK_ACCESSIBLE_ROLE_ALERT));
 
     // "Try again" while still down: the card goes at once and comes back with the failure.
     std::vector<bool> shown;
@@ -270,6 +277,7 @@ TEST_F(WebAppScreenTest, TheOfflineCardComesWithARefusedConnectionAndGoesWithAGo
     ASSERT_TRUE(waitFor([&] { return title() == "Back" && web::WebCommands::shared().pageReady; }));
     EXPECT_FALSE(screen->state().offline());
     EXPECT_FALSE(screen->offlineCard().get_visible());
+    EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(view()))) << "the page has the keys back";
 }
 
 TEST_F(WebAppScreenTest, AReloadWithNoPageShownLoadsTheBusinessAddressAgain) {

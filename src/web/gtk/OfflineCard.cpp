@@ -9,8 +9,14 @@ OfflineCard::OfflineCard() : Gtk::Box(Gtk::Orientation::VERTICAL, 14), button_("
     add_css_class("offline-card");
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
-    // The inset lives inside the card's rounded background.
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 14);
+    // The inset lives inside the card's rounded background. A screen reader announces it as an
+    // alert when it appears.
+    auto* content = Gtk::manage(
+        Glib::wrap(GTK_BOX(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_VERTICAL, "spacing", 14,
+                                        "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT, nullptr))));
+    gtk_accessible_update_property(GTK_ACCESSIBLE(content->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   "Can't reach Halvio", GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                   "Check your internet connection, then try again.", -1);
     content->set_margin(32);
     content->set_halign(Gtk::Align::CENTER);
 

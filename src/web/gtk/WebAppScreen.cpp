@@ -44,7 +44,13 @@ WebAppScreen::~WebAppScreen() {
 }
 
 void WebAppScreen::redraw() {
+    const bool cardShown = card_.get_visible();
     card_.set_visible(state_.offline());
+    // "Try again" is one key away while the card shows; the page has the keys back when it goes.
+    if (state_.offline() && !cardShown)
+        card_.tryAgainButton().grab_focus();
+    else if (!state_.offline() && cardShown)
+        gtk_widget_grab_focus(webView_->widget());
     webView_->update(state_.reloadToken());
 }
 
