@@ -82,6 +82,7 @@ protected:
         return *view;
     }
     Gtk::SpinButton& hours() { return *findAll<Gtk::SpinButton>(*view).at(0); }
+    Gtk::SpinButton& minutes() { return *findAll<Gtk::SpinButton>(*view).at(1); }
     Gtk::Switch& toggle() { return *findAll<Gtk::Switch>(*view).at(0); }
     bool timePickerShown() { return hours().get_mapped(); }
     bool warningShown() { return button("Open Settings").get_mapped(); }
@@ -194,6 +195,26 @@ TEST_F(MorningSettingsViewTest, ATimeTypedAndReturnRefreshesAfterTheQuietPeriodW
     fakes.loop->advance(1ms);
     fakes.loop->runUntilIdle();
     EXPECT_EQ(morningHours(), std::set<int>{10});
+}
+
+TEST_F(MorningSettingsViewTest, TheMinutesStepByFiveWithTheirButtonsAndTakeAnyMinuteTyped) {
+    open();
+    minutes().set_value(0);
+    minutes().spin(Gtk::SpinType::STEP_FORWARD, 0);
+    minutes().spin(Gtk::SpinType::STEP_FORWARD, 0);
+    minutes().spin(Gtk::SpinType::STEP_FORWARD, 0);
+    EXPECT_EQ(minutes().get_value_as_int(), 15) << "a quarter hour in three clicks";
+    minutes().spin(Gtk::SpinType::STEP_BACKWARD, 0);
+    minutes().spin(Gtk::SpinType::STEP_BACKWARD, 0);
+    minutes().spin(Gtk::SpinType::STEP_BACKWARD, 0);
+    minutes().spin(Gtk::SpinType::STEP_BACKWARD, 0);
+    EXPECT_EQ(minutes().get_value_as_int(), 55) << "round the clock";
+    minutes().set_text("07");
+    minutes().update();
+    EXPECT_EQ(minutes().get_value_as_int(), 7);
+    EXPECT_EQ(morning().hourMinute().second, 7);
+    hours().spin(Gtk::SpinType::STEP_FORWARD, 0);
+    EXPECT_EQ(morning().hourMinute().first, 9) << "hours by one";
 }
 
 TEST_F(MorningSettingsViewTest, ButtonsSendAPreviewAndOpenTheDesktopsNotificationSettings) {

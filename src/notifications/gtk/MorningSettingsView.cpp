@@ -10,6 +10,7 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/label.h>
+#include <utility>
 
 namespace halvio::notifications::gtk {
 
@@ -37,9 +38,11 @@ void describedAs(Gtk::Widget& widget, const char* text) {
                                    -1);
 }
 
-// A clock field: two digits, wrapping round from its last value to 0 like a clock.
-Gtk::SpinButton* clockField(int last) {
-    auto* field = Gtk::make_managed<Gtk::SpinButton>(Gtk::Adjustment::create(0, 0, last, 1, 5), 0, 0);
+// A clock field: two digits, wrapping round from its last value to 0 like a clock; its buttons
+// step by `step`, and any value can be typed.
+Gtk::SpinButton* clockField(int last, int step) {
+    auto* field =
+        Gtk::make_managed<Gtk::SpinButton>(Gtk::Adjustment::create(0, 0, last, step, 5 * step), 0, 0);
     field->set_numeric(true);
     field->set_wrap(true);
     field->set_width_chars(2);
@@ -95,22 +98,30 @@ MorningSettingsView::MorningSettingsView(Gtk::Window* parent, MorningSummary& mo
     timeRow_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
     timeRow_->set_halign(Gtk::Align::START);
     auto* timeLabel = Gtk::make_managed<Gtk::Label>("Time");
-    hours_ = clockField(23);
-    minutes_ = clockField(59);
+    hours_ = clockField(23, 1);
+    // Any quarter hour in a few clicks, also going back round from 0 (to 55, not 59).
+    minutes_ = clockField(59, 5);
+    minutes_->signal_wrapped().connect([this] {
+        if (minutes_->get_value_as_int() == 59)
+            minutes_->set_value(55);
+    });
     auto* picker = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
     picker->append(*hours_);
     picker->append(*Gtk::make_managed<Gtk::Label>(":"));
     picker->append(*minutes_);
     for (auto* field : {hours_, minutes_}) {
-        labelledBy(*field, *timeLabel);
         field->signal_value_changed().connect([this] {
             if (!redrawing_)
                 pickTime();
         });
     }
     labelledBy(*picker, *timeLabel);
-    describedAs(*hours_, "Hours");
-    describedAs(*minutes_, "Minutes");
+    // Each field is named for what it holds; the row's label describes both.
+    for (const auto& [field, name] : {std::pair{hours_, "Hours"}, std::pair{minutes_, "Minutes"}}) {
+        gtk_accessible_update_property(GTK_ACCESSIBLE(field->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name,
+                                       -1);
+        describedAs(*field, "Time");
+    }
     timeRow_->append(*timeLabel);
     timeRow_->append(*picker);
     content->append(*timeRow_);
