@@ -114,7 +114,8 @@ void OtherSitesGuard::processStarting(WebKitWebContext* context) {
 }
 
 void OtherSitesGuard::watch(WebKitWebView* view, std::function<void(std::string)> handOff) {
-    watched_[view] = std::move(handOff);
+    if (!watched_.insert_or_assign(view, std::move(handOff)).second)
+        return;
     g_signal_connect(
         view, "user-message-received",
         G_CALLBACK(+[](WebKitWebView* source, WebKitUserMessage* message, gpointer self) -> gboolean {
