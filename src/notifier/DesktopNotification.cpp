@@ -40,6 +40,20 @@ std::string escaped(std::string_view text) {
     return result;
 }
 
+// A vendor category of the notification specification ("x-vendor.class"): the thread becomes
+// its class, in the few characters every notification server takes there.
+std::string categoryFor(const std::string& thread) {
+    if (thread.empty())
+        return {};
+    std::string category = "x-halvio.";
+    for (const char c : thread) {
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        category += plain ? c : '-';
+    }
+    return category;
+}
+
 } // namespace
 
 DesktopNotification desktopNotificationFor(const NotificationContent& content, bool bodyMarkup,
@@ -69,7 +83,8 @@ DesktopNotification desktopNotificationFor(const NotificationContent& content, b
         notification.soundName = soundName;
     else
         notification.suppressSound = true;
-    notification.category = validText(content.threadIdentifier);
+    notification.appIcon = notification.desktopEntry;
+    notification.category = categoryFor(content.threadIdentifier);
     return notification;
 }
 

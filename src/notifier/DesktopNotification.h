@@ -17,9 +17,11 @@ struct DesktopNotification {
     // Pairs of action key and label; "default" is a click on the notification.
     std::vector<std::string> actions;
     std::string desktopEntry;
+    // The program's icon, by its name in the icon theme (the application id).
+    std::string appIcon;
     std::optional<std::string> soundName;
     bool suppressSound = false;
-    // The thread identifier; empty: no category hint.
+    // "x-halvio." and the thread identifier (letters, digits and hyphens); empty: no category hint.
     std::string category;
 
     friend bool operator==(const DesktopNotification&, const DesktopNotification&) = default;

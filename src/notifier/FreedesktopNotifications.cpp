@@ -90,8 +90,9 @@ Variant notifyParameters(const DesktopNotification& notification) {
     if (!notification.category.empty())
         g_variant_builder_add(&hints, "{sv}", "category",
                               g_variant_new_string(notification.category.c_str()));
-    return sunk(g_variant_new("(susssasa{sv}i)", notification.appName.c_str(), 0u, "",
-                              notification.summary.c_str(), notification.body.c_str(), &actions, &hints, -1));
+    return sunk(g_variant_new("(susssasa{sv}i)", notification.appName.c_str(), 0u,
+                              notification.appIcon.c_str(), notification.summary.c_str(),
+                              notification.body.c_str(), &actions, &hints, -1));
 }
 
 } // namespace

@@ -192,7 +192,13 @@ class AccessibleUi:
 
     @staticmethod
     def is_active(window):
-        return window.getState().contains(pyatspi.STATE_ACTIVE)
+        """Whether the window has the keyboard: GTK 4.8 says "active" only of plain windows, so a
+        dialog counts as active when a widget in it has the focus."""
+        if window.getState().contains(pyatspi.STATE_ACTIVE):
+            return True
+        if window.getRole() != pyatspi.ROLE_DIALOG:
+            return False
+        return any(node.getState().contains(pyatspi.STATE_FOCUSED) for node in _walk(window))
 
     def web_page(self, timeout=30.0, title=None):
         """The document the web engine publishes from its own process (not under the view's node)."""

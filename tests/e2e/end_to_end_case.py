@@ -102,16 +102,18 @@ class EndToEndCase(unittest.TestCase):
     def on_wayland():
         return bool(os.environ.get("WAYLAND_DISPLAY")) and not os.environ.get("DISPLAY")
 
-    def menu(self, menu, item):
-        """Opens `menu` of the window's menu bar from the keyboard (F10, then across) and chooses `item`.
-
-        GTK 4.8 gives the bar's own items no accessible action, and the headless Wayland
-        compositor has no keyboard: there the caller takes another way the user has."""
+    def menu(self, item):
+        """Opens the window's primary menu and chooses `item`: from the keyboard (F10) where there is
+        one, else with its button, as a pointer user does (the headless compositor has no keyboard)."""
         if self.on_wayland():
-            raise unittest.SkipTest("no keyboard on the headless compositor")
-        bar = [node.name for node in self.ui.all(pyatspi.ROLE_MENU_ITEM) if node.name in ("Halvio", "View", "Help")]
-        keys = ["F10"] + ["Right"] * bar.index(menu)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+            # GTK 4.8 names the pressable inner button after the menu button's label and tooltip.
+            def pressable():
+                return [button for button in self.ui.all(pyatspi.ROLE_PUSH_BUTTON, contains="Main Menu")
+                        if button.queryAction().nActions > 0]
+            wait_until(pressable, 20, "the main menu button")
+            self.ui.activate(pressable()[0])
+        else:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "F10"], check=True)
         self.ui.activate(self.ui.find(pyatspi.ROLE_MENU_ITEM, item))
 
     def question(self, title):

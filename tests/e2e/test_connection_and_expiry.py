@@ -16,7 +16,7 @@ class ConnectionAndExpiry(EndToEndCase):
 
     def test_2_shows_the_offline_card_while_the_service_is_down(self):
         self.service.stop()
-        self.menu("View", "Reload")
+        self.menu("Reload")
         self.ui.label_containing("Can't reach Halvio")
         self.ui.label_containing("Check your internet connection, then try again.")
         self.screenshots.take("offline")
@@ -33,7 +33,7 @@ class ConnectionAndExpiry(EndToEndCase):
 
     def test_4_a_key_the_service_stopped_accepting_signs_out_with_the_reason(self):
         self.service.faults(expire="acme")
-        self.menu("View", "Reload")
+        self.menu("Reload")
         self.ui.label_containing("That sign-in no longer works. Sign in again with your email.")
         self.ui.find(pyatspi.ROLE_TEXT, "Your email")
         self.screenshots.take("expired")

@@ -47,8 +47,16 @@ class NewBusinessAndNotifications(EndToEndCase):
         self.assertTrue(self.agent_pid(), "the program starts the notification agent")
 
     def test_3_quitting_leaves_the_agent_to_deliver(self):
-        self.menu("Halvio", "Quit")
+        # Quit from the keyboard while a page dialog is open over the window: the program ends
+        # cleanly, without calling into the window it has already closed.
+        self.page.button("Confirm").press()
+        dialog = self.ui.window_with("Delete this to-do?")
+        self.assertTrue(wait_until(lambda: self.ui.is_active(dialog), 10, "the dialog to take focus"))
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+q"], check=True)
         self.assertEqual(self.program.wait(timeout=30), 0)
+        complaints = [line for line in self.program.log_path.read_text(errors="replace").splitlines()
+                      if "-CRITICAL" in line or "-WARNING" in line]
+        self.assertEqual(complaints, [])
         # The computer's clock a day on: the agent, started again, finds every request due.
         os.kill(self.agent_pid(), 15)
         wait_until(lambda: not self.agent_pid(), 20, "the agent to end")

@@ -71,10 +71,7 @@ class SignInAndWebApp(EndToEndCase):
         self.assertEqual(len(self.ui.all(pyatspi.ROLE_FRAME, "Halvio")), 1)
 
     def test_6_signs_out_after_asking(self):
-        if self.on_wayland():
-            self.page.button("Sign out").press()
-        else:
-            self.menu("Halvio", "Sign Out…")
+        self.menu("Sign Out…")
         question = self.question("Sign out of Halvio on this Mac?")
         self.screenshots.take("sign-out-question")
         self.ui.button("Sign Out", root=question)

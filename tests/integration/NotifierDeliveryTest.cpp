@@ -57,7 +57,7 @@ TEST_F(NotifierDelivery, RequestDueInTwoSecondsIsDeliveredOnceWithItsContentAndL
     const auto& silent = calls[0].summary == "Good morning" ? calls[1] : calls[0];
     EXPECT_EQ(summary.appName, "Halvio");
     EXPECT_EQ(summary.replacesId, 0u);
-    EXPECT_EQ(summary.icon, "");
+    EXPECT_EQ(summary.icon, std::string(build::applicationId));
     EXPECT_EQ(summary.summary, "Good morning");
     // The mock reads body markup: the subtitle is the bold first line.
     EXPECT_EQ(summary.body, "<b>Tuesday &amp; co</b>\n3 jobs &lt;today&gt;");
@@ -65,7 +65,7 @@ TEST_F(NotifierDelivery, RequestDueInTwoSecondsIsDeliveredOnceWithItsContentAndL
     const std::string entry = "'" + std::string(build::applicationId) + "'";
     EXPECT_EQ(summary.hints, (std::map<std::string, std::string>{{"desktop-entry", entry},
                                                                  {"sound-name", "'message-new-instant'"},
-                                                                 {"category", "'morning'"}}));
+                                                                 {"category", "'x-halvio.morning'"}}));
     EXPECT_EQ(summary.timeout, -1);
     EXPECT_EQ(silent.summary, "Quiet one");
     EXPECT_EQ(silent.body, "No sound");

@@ -130,14 +130,14 @@ TEST(NotifierSchedule, NotificationCarriesTheContentAndHints) {
          "Good morning",
          "<b>Tuesday</b>\n3 jobs today",
          "message-new-instant",
-         "morning"},
+         "x-halvio.morning"},
         {"plain where the service reads no markup",
          {"Good morning", "Tuesday", "3 jobs today", true, "morning"},
          false,
          "Good morning",
          "Tuesday\n3 jobs today",
          "message-new-instant",
-         "morning"},
+         "x-halvio.morning"},
         {"markup characters are text",
          {"A < B", "x & y", "<i>not</i>", true, ""},
          true,
@@ -145,7 +145,13 @@ TEST(NotifierSchedule, NotificationCarriesTheContentAndHints) {
          "<b>x &amp; y</b>\n&lt;i&gt;not&lt;/i&gt;",
          "message-new-instant",
          ""},
-        {"no subtitle", {"T", "", "Body", false, "thread"}, true, "T", "Body", std::nullopt, "thread"},
+        {"no subtitle",
+         {"T", "", "Body", false, "thread"},
+         true,
+         "T",
+         "Body",
+         std::nullopt,
+         "x-halvio.thread"},
         {"subtitle only", {"T", "Sub", "", true, ""}, false, "T", "Sub", "message-new-instant", ""},
         {"invalid UTF-8 is replaced",
          {"\xff"
@@ -155,7 +161,14 @@ TEST(NotifierSchedule, NotificationCarriesTheContentAndHints) {
          "\xef\xbf\xbdT",
          "B\xef\xbf\xbd",
          "message-new-instant",
-         "\xef\xbf\xbd"},
+         "x-halvio.-"},
+        {"a thread of other characters keeps to the category's own",
+         {"T", "", "B", true, "r\u00e9minders.due 2"},
+         false,
+         "T",
+         "B",
+         "message-new-instant",
+         "x-halvio.r--minders-due-2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +177,7 @@ TEST(NotifierSchedule, NotificationCarriesTheContentAndHints) {
         EXPECT_EQ(n.summary, c.summary);
         EXPECT_EQ(n.body, c.body);
         EXPECT_EQ(n.desktopEntry, "com.example.App");
+        EXPECT_EQ(n.appIcon, "com.example.App");
         EXPECT_EQ(n.soundName, c.soundName);
         EXPECT_EQ(n.suppressSound, !c.soundName.has_value());
         EXPECT_EQ(n.category, c.category);

@@ -69,6 +69,7 @@ public:
     SilentListener& operator=(const SilentListener&) = delete;
 
     std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+    guint16 port() const { return port_; }
     std::size_t accepted() const { return held_.size(); }
 
 private:
@@ -280,6 +281,116 @@ TEST_F(SoupHttpClientTest, ACompressedReplyComesBackDecodedAndWhole) {
     EXPECT_EQ(response->status, 200);
     EXPECT_TRUE(response->body == body);
 }
+
+struct RedirectCase {
+    const char* name;
+    const char* method;
+    int status;
+    bool toPlainHttp; // else to another https host
+};
+
+void PrintTo(const RedirectCase& redirect, std::ostream* out) {
+    *out << redirect.name;
+}
+
+class Redirects : public SoupHttpClientTest, public ::testing::WithParamInterface<RedirectCase> {};
+
+// A request may carry a key: a redirect must take it neither to another host nor to plain http.
+TEST_P(Redirects, AreNotFollowedTheRedirectIsTheAnswer) {
+    const RedirectCase& redirect = GetParam();
+    SilentListener plain;
+    TestServer other{tlsFile("server.pem"), tlsFile("server-key.pem")};
+    const std::string target = redirect.toPlainHttp
+                                   ? "http://127.0.0.1:" + std::to_string(plain.port()) + "/api/morning"
+                                   : other.url("/api/morning");
+    server_.replies["/api/morning"] = {redirect.status, "text/plain", "moved", {{"Location", target}}};
+    other.replies["/api/morning"] = {200, "application/json", R"({"taken":true})", {}};
+    HttpRequest request = get(server_.url("/api/morning"));
+    request.method = redirect.method;
+    request.headers = {{"x-crm-key", "k-secret"}};
+
+    auto finished = send(*client_, request);
+
+    ASSERT_TRUE(finished);
+    const auto* response = std::get_if<HttpResponse>(&finished->result);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->status, redirect.status);
+    EXPECT_EQ(response->body, "moved");
+    // A followed redirect would have been sent before the answer came back.
+    EXPECT_EQ(server_.received.size(), 1u);
+    EXPECT_TRUE(other.received.empty());
+    EXPECT_EQ(plain.accepted(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SoupHttpClient, Redirects,
+                         ::testing::Values(RedirectCase{"MovedToOtherHost", "GET", 301, false},
+                                           RedirectCase{"FoundToOtherHost", "GET", 302, false},
+                                           RedirectCase{"SeeOtherAfterPostToOtherHost", "POST", 303, false},
+                                           RedirectCase{"TemporaryToOtherHost", "GET", 307, false},
+                                           RedirectCase{"PermanentToOtherHost", "GET", 308, false},
+                                           RedirectCase{"FoundToPlainHttp", "GET", 302, true},
+                                           RedirectCase{"TemporaryToPlainHttp", "GET", 307, true}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+enum class Body { StatedOverLimit, AtLimit, FloodWithoutLength, PackedOverLimit };
+
+struct BodyCase {
+    const char* name;
+    Body body;
+    bool answered;
+};
+
+void PrintTo(const BodyCase& body, std::ostream* out) {
+    *out << body.name;
+}
+
+class BodySizes : public SoupHttpClientTest, public ::testing::WithParamInterface<BodyCase> {};
+
+// An endless or huge reply must not fill the program's memory: past the limit it is a failure.
+TEST_P(BodySizes, ABodyOverTheLimitFailsTheRequest) {
+    const BodyCase& tested = GetParam();
+    std::string path = "/reply";
+    switch (tested.body) {
+    case Body::StatedOverLimit:
+        server_.replies[path] = {200, "application/json", std::string(SoupHttpClient::bodyLimit + 1, ' '), {}};
+        break;
+    case Body::AtLimit:
+        server_.replies[path] = {200, "application/json", std::string(SoupHttpClient::bodyLimit, ' '), {}};
+        break;
+    case Body::FloodWithoutLength:
+        path = "/flood";
+        break;
+    case Body::PackedOverLimit:
+        server_.replies[path] = {
+            200, "application/json", gzip(std::string(SoupHttpClient::bodyLimit + 1, ' ')), {{"Content-Encoding", "gzip"}}};
+        break;
+    }
+
+    auto finished = send(*client_, get(server_.url(path)));
+
+    ASSERT_TRUE(finished);
+    if (tested.answered) {
+        const auto* response = std::get_if<HttpResponse>(&finished->result);
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(response->body.size(), SoupHttpClient::bodyLimit);
+    } else {
+        const auto* got = std::get_if<TransportFailure>(&finished->result);
+        ASSERT_NE(got, nullptr) << "expected the request to fail";
+        EXPECT_EQ(*got, TransportFailure::Other);
+    }
+    // The client stays usable after dropping a connection mid-body.
+    server_.replies["/after"] = {200, "application/json", "{}", {}};
+    auto after = send(*client_, get(server_.url("/after")));
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(std::holds_alternative<HttpResponse>(after->result));
+}
+
+INSTANTIATE_TEST_SUITE_P(SoupHttpClient, BodySizes,
+                         ::testing::Values(BodyCase{"StatedOverLimit", Body::StatedOverLimit, false},
+                                           BodyCase{"AtLimit", Body::AtLimit, true},
+                                           BodyCase{"FloodWithoutLength", Body::FloodWithoutLength, false},
+                                           BodyCase{"PackedOverLimit", Body::PackedOverLimit, false}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 enum class Target {
     SilentListener,

@@ -2,6 +2,7 @@
 
 #include "platform/HttpClient.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
@@ -43,8 +44,9 @@ inline GSocketAddress* loopbackAddress(guint16 port) {
     return address;
 }
 
-// An HTTPS server on 127.0.0.1 answering from a table; "/hang" never answers and "/trickle" sends
-// its body in pieces, 100 ms apart.
+// An HTTPS server on 127.0.0.1 answering from a table; "/hang" never answers, "/trickle" sends
+// its body in pieces, 100 ms apart, and "/flood" sends `floodBytes` of JSON white space in chunks
+// as fast as the client takes them, with no length announced.
 class TestServer {
 public:
     struct Reply {
@@ -60,6 +62,8 @@ public:
         std::string body;
     };
     static constexpr int tricklePieces = 6;
+    static constexpr std::size_t floodPiece = 256 * 1024;
+    static constexpr std::size_t floodBytes = 256 * floodPiece;
 
     // `port` 0 takes any free port.
     TestServer(const std::string& certificate, const std::string& key, guint16 port = 0) {
@@ -157,6 +161,15 @@ private:
             trickle.source = g_timeout_add(100, &TestServer::tick, &trickle);
             return;
         }
+        if (std::string_view{path} == "/flood") {
+            soup_server_message_set_status(message, 200, nullptr);
+            SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+            soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+            soup_message_headers_set_content_type(headers, "application/json", nullptr);
+            g_signal_connect(message, "wrote-chunk", G_CALLBACK(&TestServer::floodMore), nullptr);
+            floodMore(message, nullptr);
+            return;
+        }
         const auto found = self->replies.find(path);
         if (found == self->replies.end()) {
             soup_server_message_set_status(message, 404, nullptr);
@@ -170,6 +183,21 @@ private:
         if (!reply.contentType.empty())
             soup_server_message_set_response(message, reply.contentType.c_str(), SOUP_MEMORY_COPY,
                                              reply.body.data(), reply.body.size());
+    }
+
+    // The next piece each time one is written; the count lives on the message, which ends with it.
+    static void floodMore(SoupServerMessage* message, gpointer) {
+        static const std::string piece(floodPiece, ' ');
+        auto sent = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(message), "flood-sent"));
+        SoupMessageBody* body = soup_server_message_get_response_body(message);
+        if (sent >= floodBytes) {
+            if (sent == floodBytes)
+                soup_message_body_complete(body);
+            g_object_set_data(G_OBJECT(message), "flood-sent", GSIZE_TO_POINTER(floodBytes + 1));
+            return;
+        }
+        soup_message_body_append(body, SOUP_MEMORY_STATIC, piece.data(), piece.size());
+        g_object_set_data(G_OBJECT(message), "flood-sent", GSIZE_TO_POINTER(sent + piece.size()));
     }
 
     static gboolean tick(gpointer data) {

@@ -17,12 +17,15 @@
 #include "web/WebCommands.h"
 #include "web/gtk/WebAppScreen.h"
 
+#include <adwaita.h>
 #include <cstdio>
 #include <filesystem>
 #include <gio/gio.h>
+#include <giomm/settings.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtkmm/init.h>
+#include <gtkmm/popover.h>
 #include <sys/stat.h>
 
 using namespace halvio;
@@ -105,6 +108,10 @@ protected:
 
     app::gtk::MainWindow& window() { return *application->window(); }
     app::gtk::RootView& root() { return window().root(); }
+    bool menuShown() {
+        auto* popover = window().menuButton().get_popover();
+        return popover != nullptr && popover->get_visible();
+    }
     template <typename Screen> Screen* screenAs() { return dynamic_cast<Screen*>(root().screen()); }
     bool enabled(const char* action) {
         auto found = application->lookup_action(action);
@@ -136,7 +143,9 @@ TEST_F(ApplicationTest, AStoredSignInShowsTheWebAppFirstInTheOneWindow) {
     window().get_default_size(width, height);
     EXPECT_EQ(width, 1280);
     EXPECT_EQ(height, 840);
-    EXPECT_TRUE(window().get_show_menubar());
+    EXPECT_FALSE(window().get_show_menubar());
+    ASSERT_NE(window().get_titlebar(), nullptr);
+    EXPECT_TRUE(ADW_IS_HEADER_BAR(window().get_titlebar()->gobj()));
 
     // What the program and its engine write is the user's alone, made so before they start.
     for (const auto& folder : programFolders()) {
@@ -172,22 +181,103 @@ TEST_F(ApplicationTest, MenuItemsFollowTheSessionAndReachThePage) {
     commands.webView = shownView;
 }
 
+// The label and action of each item of `menu`, a section's end marked by an empty pair.
+std::vector<std::pair<std::string, std::string>> itemsOf(const Glib::RefPtr<Gio::MenuModel>& menu) {
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int section = 0; section < menu->get_n_items(); ++section) {
+        auto part = menu->get_item_link(section, Gio::MenuModel::Link::SECTION);
+        for (int item = 0; part && item < part->get_n_items(); ++item) {
+            const auto label =
+                part->get_item_attribute(item, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
+            const auto action =
+                part->get_item_attribute(item, Gio::MenuModel::Attribute::ACTION, Glib::VARIANT_TYPE_STRING);
+            items.emplace_back(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get(),
+                               Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(action).get());
+        }
+        items.emplace_back();
+    }
+    return items;
+}
+
+// The toplevel windows of GTK type `type` that are showing.
+std::vector<GtkWindow*> showingWindowsOf(GType type) {
+    std::vector<GtkWindow*> found;
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+        auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+        if (G_TYPE_CHECK_INSTANCE_TYPE(window, type) && gtk_widget_get_visible(GTK_WIDGET(window)))
+            found.push_back(window);
+        g_object_unref(window);
+    }
+    return found;
+}
+
+TEST_F(ApplicationTest, ThePrimaryMenuHoldsEveryCommandInOrderWithItsKeys) {
+    ASSERT_NO_FATAL_FAILURE(showBusiness(acme));
+    using Item = std::pair<std::string, std::string>;
+    EXPECT_THAT(
+        itemsOf(window().menuButton().get_menu_model()),
+        ::testing::ElementsAre(Item{"Morning Summary & Reminders\u2026", "app.morning-settings"}, Item{},
+                               Item{"Sign Out\u2026", "app.sign-out"}, Item{}, Item{"Reload", "app.reload"},
+                               Item{"Talk to Zephy", "app.talk"}, Item{}, Item{"Halvio Help", "app.help"},
+                               Item{"Privacy Policy", "app.privacy"}, Item{},
+                               Item{"Keyboard Shortcuts", "app.shortcuts"}, Item{"About Halvio", "app.about"},
+                               Item{}, Item{"Quit", "app.quit"}, Item{}));
+    EXPECT_EQ(window().menuButton().get_icon_name(), "open-menu-symbolic");
+    for (const auto& [keys, action] : std::vector<Item>{{"F1", "app.help"},
+                                                        {"<Primary>question", "app.shortcuts"},
+                                                        {"<Primary>q", "app.quit"},
+                                                        {"<Primary>w", "window.close"}})
+        EXPECT_THAT(application->get_actions_for_accel(keys), ::testing::ElementsAre(action)) << keys;
+
+    // F10 opens the menu from the keyboard, Escape closes it.
+    ASSERT_TRUE(waitFor([&] { return window().is_active(); }));
+    press("F10");
+    ASSERT_TRUE(waitFor([&] { return menuShown(); }));
+    press("Escape");
+    ASSERT_TRUE(waitFor([&] { return !menuShown(); }));
+
+    // The keyboard shortcuts and About windows come over the window and go with Escape.
+    for (const auto& [action, type] : std::vector<std::pair<const char*, GType>>{
+             {"shortcuts", GTK_TYPE_SHORTCUTS_WINDOW}, {"about", ADW_TYPE_ABOUT_WINDOW}}) {
+        activate(action);
+        ASSERT_TRUE(waitFor([&] { return showingWindowsOf(type).size() == 1; })) << g_type_name(type);
+        auto* shown = showingWindowsOf(type).front();
+        EXPECT_EQ(gtk_window_get_transient_for(shown), GTK_WINDOW(window().gobj()));
+        ASSERT_TRUE(waitFor([&] { return gtk_window_is_active(shown); }));
+        press("Escape");
+        ASSERT_TRUE(waitFor([&] { return showingWindowsOf(type).empty(); })) << g_type_name(type);
+    }
+}
+
+TEST_F(ApplicationTest, TheLookFollowsTheDesktopsLightOrDarkPreference) {
+    auto interface = Gio::Settings::create("org.gnome.desktop.interface");
+    auto* style = adw_style_manager_get_default();
+    for (const char* scheme : {"prefer-dark", "default", "prefer-dark", "prefer-light"}) {
+        interface->set_string("color-scheme", scheme);
+        const bool dark = std::string_view{scheme} == "prefer-dark";
+        EXPECT_TRUE(waitFor([&] { return bool(adw_style_manager_get_dark(style)) == dark; })) << scheme;
+    }
+}
+
 TEST_F(ApplicationTest, AHandedInLinkForAnotherBusinessAsksBeforeSwitching) {
     ASSERT_NO_FATAL_FAILURE(showBusiness(acme));
     launchAgain(handOff(beta));
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
     auto* dialog = root().switchConfirmation();
-    EXPECT_TRUE(dialog->get_modal());
-    EXPECT_EQ(dialog->get_transient_for(), &window());
-    const auto labels = findAll<Gtk::Label>(*dialog);
-    ASSERT_GE(labels.size(), 2u);
-    EXPECT_EQ(std::string(labels[0]->get_text()), "Switch business?");
-    EXPECT_EQ(std::string(labels[1]->get_text()),
-              "This Mac is signed in to acme.halvio.localhost.\n\nThe link you opened is for "
-              "beta.halvio.localhost. Switch to it?");
+    EXPECT_TRUE(dialog->window().get_modal());
+    EXPECT_EQ(dialog->window().get_transient_for(), &window());
+    std::vector<std::string> texts;
+    for (auto* label : findAll<Gtk::Label>(dialog->window()))
+        texts.push_back(label->get_text());
+    EXPECT_THAT(texts, ::testing::Contains("Switch business?"));
+    EXPECT_THAT(texts, ::testing::Contains(
+                           "This Mac is signed in to acme.halvio.localhost.\n\nThe link you opened is for "
+                           "beta.halvio.localhost. Switch to it?"));
+    EXPECT_EQ(std::string(dialog->window().get_title()), "Switch business?") << "its accessible name";
 
     // "Stay" changes nothing.
-    clickNow(findButton(*dialog, "Stay"));
+    clickNow(findButton(dialog->window(), "Stay"));
     EXPECT_EQ(hiddenToplevels(), 0) << "a question that goes leaves the list of windows at once";
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
     EXPECT_FALSE(Session::shared().pendingSwitch());
@@ -196,13 +286,13 @@ TEST_F(ApplicationTest, AHandedInLinkForAnotherBusinessAsksBeforeSwitching) {
     // Neither does Escape, nor closing it.
     launchAgain(handOff(beta));
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
-    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation()->is_active(); }));
+    ASSERT_TRUE(waitFor([&] { return root().switchConfirmation()->window().is_active(); }));
     press("Escape");
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
     EXPECT_EQ(hiddenToplevels(), 0);
     launchAgain(handOff(beta));
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
-    root().switchConfirmation()->close();
+    root().switchConfirmation()->window().close();
     EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
     EXPECT_FALSE(Session::shared().pendingSwitch());
@@ -211,7 +301,7 @@ TEST_F(ApplicationTest, AHandedInLinkForAnotherBusinessAsksBeforeSwitching) {
     // "Switch" ends on the new business once the old one's website data is gone.
     launchAgain(handOff(beta));
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
-    findButton(*root().switchConfirmation(), "Switch")->activate();
+    findButton(root().switchConfirmation()->window(), "Switch")->activate();
     ASSERT_TRUE(waitFor([&] {
         auto* screen = screenAs<web::gtk::WebAppScreen>();
         return screen != nullptr && screen->state().url().text() == beta;
@@ -231,7 +321,7 @@ TEST_F(ApplicationTest, ReturnSwitchesToTheBusinessTheQuestionNamesWhichIsTheLat
     EXPECT_EQ(root().switchConfirmation(), dialog);
     EXPECT_EQ(dialog->message().find("beta"), std::string::npos);
 
-    ASSERT_TRUE(waitFor([&] { return dialog->is_active(); }));
+    ASSERT_TRUE(waitFor([&] { return dialog->window().is_active(); }));
     press("Return");
     ASSERT_TRUE(waitFor([&] {
         auto* screen = screenAs<web::gtk::WebAppScreen>();
@@ -254,7 +344,7 @@ TEST_F(ApplicationTest, AHalvioAddressOpenedOnTheDesktopReachesTheRunningProgram
     const char* argv[] = {"gio", "open", address.c_str(), nullptr};
     runAndWait(argv);
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() != nullptr; }));
-    findButton(*root().switchConfirmation(), "Stay")->activate();
+    findButton(root().switchConfirmation()->window(), "Stay")->activate();
     ASSERT_TRUE(waitFor([&] { return root().switchConfirmation() == nullptr; }));
     EXPECT_EQ(application->get_windows().size(), 1u);
 }
@@ -270,7 +360,7 @@ TEST_F(ApplicationTest, SignOutAsksFirstAndThenReturnsToTheSignInScreen) {
     auto resigned = activity.resignedActive().connect([&] { ++activityChanges; });
     activate("sign-out");
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() != nullptr; }));
-    ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation()->is_active(); }));
+    ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation()->window().is_active(); }));
     press("Escape");
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() == nullptr && window().is_active(); }));
     // Long enough for a resignation to have been announced.
@@ -282,13 +372,13 @@ TEST_F(ApplicationTest, SignOutAsksFirstAndThenReturnsToTheSignInScreen) {
 
     activate("sign-out");
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() != nullptr; }));
-    findButton(*root().signOutConfirmation(), "Cancel")->activate();
+    findButton(root().signOutConfirmation()->window(), "Cancel")->activate();
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() == nullptr; }));
     EXPECT_TRUE(Session::shared().appURL().has_value());
 
     activate("sign-out");
     ASSERT_TRUE(waitFor([&] { return root().signOutConfirmation() != nullptr; }));
-    clickNow(findButton(*root().signOutConfirmation(), "Sign Out"));
+    clickNow(findButton(root().signOutConfirmation()->window(), "Sign Out"));
     EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return screenAs<signin::gtk::SignInView>() != nullptr; }));
     EXPECT_FALSE(Session::shared().message().has_value());

@@ -15,6 +15,7 @@
 // Last: Xlib's macros (None, Status, Bool) would clash with the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace halvio;
 using namespace halvio::testing;
@@ -35,6 +36,17 @@ public:
     Desktop& operator=(const Desktop&) = delete;
 
     bool open() const { return display_ != nullptr; }
+
+    // The class the window manager and the desktop's launcher know the window by.
+    std::string windowClass(Window window) {
+        XClassHint hint{};
+        if (XGetClassHint(display_, window, &hint) == 0)
+            return {};
+        std::string result = hint.res_class != nullptr ? hint.res_class : "";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        return result;
+    }
 
     // The shown top-level window of process `pid`; 0 while there is none.
     Window windowOf(pid_t pid) {
@@ -253,11 +265,20 @@ TEST_F(ProgramRunsTest, ASignInLinkOnTheCommandLineIsNotLeftInTheProcessArgument
     const std::string key = "zyxwvutsrqponmlkjihgfedc";
     Program program("halvio://signin?link=https%3A%2F%2Fbeta." + std::string(build::serviceDomain) +
                     "%2F%3Fkey%3D" + key);
-    ASSERT_NE(program.window(desktop), 0u) << "the program read its arguments and started";
+    const Window window = program.window(desktop);
+    ASSERT_NE(window, 0u) << "the program read its arguments and started";
     const auto arguments = readFile("/proc/" + std::to_string(program.pid()) + "/cmdline");
     EXPECT_EQ(arguments.find(key), std::string::npos);
     EXPECT_EQ(arguments.find("halvio://"), std::string::npos);
     EXPECT_EQ(arguments.substr(0, std::string_view(HALVIO_PROGRAM_PATH).size()), HALVIO_PROGRAM_PATH);
+
+    // The desktop entry names the class of the window, so launcher and window are one on the dock.
+    GKeyFile* entry = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_file(entry, HALVIO_DESKTOP_FILE, G_KEY_FILE_NONE, nullptr));
+    gchar* startupClass = g_key_file_get_string(entry, "Desktop Entry", "StartupWMClass", nullptr);
+    EXPECT_EQ(desktop.windowClass(window), startupClass != nullptr ? startupClass : "");
+    g_free(startupClass);
+    g_key_file_free(entry);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/init.h>
+#include <tuple>
 
 using namespace halvio;
 using namespace halvio::testing;
@@ -421,6 +422,23 @@ TEST_F(WebAppScreenTest, PageDialogsWaitForTheirAnswers) {
     promptDialog->close();
     EXPECT_EQ(hiddenToplevels(), 0);
     ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "null"; }));
+
+    // From the keyboard: Return chooses the default button (even from a prompt's field, or with the
+    // offer to stop the page's dialogs shown, as it is after answers in a row), Escape none.
+    for (const auto& [script, keys, answer] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"confirm('Delete the job?')", "Return", "true"},
+             {"confirm('Delete the job?')", "Escape", "false"},
+             {"prompt('Your name?', 'Sam')", "Return", "Sam"},
+             {"prompt('Your name?', 'Sam')", "Escape", "null"}}) {
+        run("window.answer = undefined; setTimeout(() => { window.answer = String(" + std::string(script) +
+            "); }, 0); 'ok'");
+        auto* shown = dialog();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(waitFor([&] { return shown->is_active(); }));
+        ASSERT_EQ(std::system((std::string("xdotool key --clearmodifiers ") + keys).c_str()), 0);
+        EXPECT_TRUE(waitFor([&] { return run("String(window.answer)") == answer; }))
+            << script << " " << keys << ": " << run("String(window.answer)");
+    }
 }
 
 TEST_F(WebAppScreenTest, APageOpeningDialogsInALoopCanBeStoppedUntilItLoadsAgain) {

@@ -26,9 +26,9 @@ class Tour(EndToEndCase):
         self.say("The Acme Plumbing web app", self.screenshots.take("web-app"))
 
     def test_3_settings(self):
-        self.menu("Halvio", "Morning Summary & Reminders…")
+        self.menu("Morning Summary & Reminders…")
         done = self.ui.find(pyatspi.ROLE_PUSH_BUTTON, "Done")
-        self.say("Halvio > Morning Summary & Reminders… opened the settings", self.screenshots.take("settings"))
+        self.say("Morning Summary & Reminders… in the main menu opened the settings", self.screenshots.take("settings"))
         self.ui.activate(done)
 
     def test_4_a_link_to_another_site(self):
@@ -38,12 +38,12 @@ class Tour(EndToEndCase):
                  self.screenshots.take("after-hand-off"))
 
     def test_5_talk_to_zephy(self):
-        self.menu("View", "Talk to Zephy")
+        self.menu("Talk to Zephy")
         self.page.text("listening")
-        self.say("View > Talk to Zephy opened the page's Zephy panel", self.screenshots.take("zephy"))
+        self.say("Talk to Zephy in the main menu opened the page's Zephy panel", self.screenshots.take("zephy"))
 
     def test_6_quit(self):
-        self.menu("Halvio", "Quit")
+        self.menu("Quit")
         self.program.wait(timeout=30)
 
     def wait_for_browser(self):

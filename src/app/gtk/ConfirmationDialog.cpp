@@ -1,84 +1,100 @@
 #include "app/gtk/ConfirmationDialog.h"
 
-#include "app/gtk/DialogWindow.h"
-
-#include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/label.h>
+#include <adwaita.h>
+#include <string>
 
 namespace halvio::app::gtk {
 
+namespace {
+
+// GTK 4.8 names a button with a mnemonic label twice over ("Stay Stay") to screen readers.
+void nameButtonsByTheirLabels(GtkWidget* widget) {
+    if (GTK_IS_BUTTON(widget)) {
+        if (const char* label = gtk_button_get_label(GTK_BUTTON(widget))) {
+            gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+            gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
+        }
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+         child = gtk_widget_get_next_sibling(child))
+        nameButtonsByTheirLabels(child);
+}
+
+} // namespace
+
 ConfirmationDialog::ConfirmationDialog(Gtk::Window* parent, const std::string& title,
                                        const std::string& message, std::vector<Choice> choices)
-    : choices_(std::move(choices)) {
-    add_css_class("confirmation");
-    makeDialogOf(*this, parent);
+    : dialog_(ADW_MESSAGE_DIALOG(adw_message_dialog_new(parent != nullptr ? parent->gobj() : nullptr,
+                                                        title.c_str(), message.c_str()))),
+      choices_(std::move(choices)) {
+    // Ours until takeDown(), though GTK's list of windows lets go of it when it closes.
+    g_object_ref_sink(dialog_);
+    g_object_ref(dialog_);
+    window_ = Glib::wrap(GTK_WINDOW(dialog_));
+    gtk_widget_add_css_class(GTK_WIDGET(dialog_), "confirmation");
+    gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
+    // One of the program's own windows, so focus moving into it is not the program losing it.
+    if (parent != nullptr && parent->get_application())
+        window_->set_application(parent->get_application());
 
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
-    content->set_margin(20);
-    auto* heading = Gtk::make_managed<Gtk::Label>(title);
-    heading->add_css_class("confirmation-title");
-    heading->set_xalign(0);
-    heading->set_wrap(true);
-    content->append(*heading);
-    message_ = Gtk::make_managed<Gtk::Label>(message);
-    message_->set_xalign(0);
-    message_->set_wrap(true);
-    message_->set_max_width_chars(52);
-    content->append(*message_);
-
-    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    buttons->set_halign(Gtk::Align::END);
-    buttons->set_margin_top(8);
-    Gtk::Button* cancelButton = nullptr;
     for (std::size_t index = choices_.size(); index-- > 0;) {
         const auto& choice = choices_[index];
-        auto* button = Gtk::make_managed<Gtk::Button>(choice.label);
-        button->signal_clicked().connect([this, index] {
-            if (auto action = choices_[index].action)
-                action();
-        });
-        buttons->append(*button);
+        const std::string id = std::to_string(index);
+        adw_message_dialog_add_response(dialog_, id.c_str(), choice.label.c_str());
         switch (choice.role) {
         case Role::Default:
-            button->add_css_class("suggested-action");
-            set_default_widget(*button);
+            adw_message_dialog_set_response_appearance(dialog_, id.c_str(), ADW_RESPONSE_SUGGESTED);
+            adw_message_dialog_set_default_response(dialog_, id.c_str());
             break;
         case Role::Destructive:
-            button->add_css_class("destructive-action");
+            adw_message_dialog_set_response_appearance(dialog_, id.c_str(), ADW_RESPONSE_DESTRUCTIVE);
             break;
         case Role::Cancel:
-            cancelButton = button;
+            adw_message_dialog_set_close_response(dialog_, id.c_str());
             break;
         }
     }
-    content->append(*buttons);
-    set_child(*content);
-    // Return answers the focused button, so the default one starts with the focus (else the first,
-    // the cancel button, would); without a default answer the safe one has it.
-    if (auto* defaultButton = get_default_widget())
-        defaultButton->grab_focus();
-    else if (cancelButton != nullptr)
-        cancelButton->grab_focus();
-
-    onDismiss(*this, [this] { cancel(); });
+    nameButtonsByTheirLabels(GTK_WIDGET(dialog_));
+    g_signal_connect(dialog_, "response",
+                     G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer self) {
+                         static_cast<ConfirmationDialog*>(self)->answer(response);
+                     }),
+                     this);
+    g_signal_connect(dialog_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<ConfirmationDialog*>(self)->closed_ = true;
+                     }),
+                     this);
 }
 
-std::string ConfirmationDialog::message() const {
-    return message_->get_text();
+ConfirmationDialog::~ConfirmationDialog() {
+    g_signal_handlers_disconnect_by_data(dialog_, this);
+    if (!closed_)
+        gtk_window_destroy(GTK_WINDOW(dialog_));
+    g_object_unref(dialog_);
 }
 
-void ConfirmationDialog::setMessage(const std::string& message) {
-    message_->set_text(message);
+void ConfirmationDialog::takeDown() {
+    if (!closed_)
+        gtk_window_destroy(GTK_WINDOW(dialog_));
 }
 
-void ConfirmationDialog::cancel() {
-    for (const auto& choice : choices_) {
-        if (choice.role == Role::Cancel && choice.action) {
-            choice.action();
+void ConfirmationDialog::answer(const char* response) {
+    const std::string id = response != nullptr ? response : "";
+    for (std::size_t index = 0; index < choices_.size(); ++index) {
+        if (std::to_string(index) == id && choices_[index].action) {
+            choices_[index].action();
             return;
         }
     }
+}
+
+std::string ConfirmationDialog::message() const {
+    const char* body = adw_message_dialog_get_body(dialog_);
+    return body != nullptr ? body : "";
+}
+
+void ConfirmationDialog::setMessage(const std::string& message) {
+    adw_message_dialog_set_body(dialog_, message.c_str());
 }
 
 } // namespace halvio::app::gtk

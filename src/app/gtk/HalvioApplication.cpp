@@ -1,9 +1,10 @@
 #include "app/gtk/HalvioApplication.h"
 
-#include "app/gtk/Styles.h"
 #include "platform/BuildSettings.h"
 #include "session/Session.h"
+#include "widgets/gtk/Styles.h"
 
+#include <adwaita.h>
 #include <glibmm/main.h>
 
 namespace halvio::app::gtk {
@@ -28,7 +29,10 @@ HalvioApplication::HalvioApplication(PlatformMaker makePlatform)
 
 void HalvioApplication::on_startup() {
     Gtk::Application::on_startup();
-    installStyles();
+    // What an AdwApplication does at start-up: Adwaita's styles, and a style manager that follows
+    // the desktop's light or dark preference.
+    adw_init();
+    widgets::gtk::installStyles();
     Platform::install(makePlatform_(counted(this)));
     // The stored sign-in is read before the first screen is chosen.
     Session::shared();
@@ -39,7 +43,7 @@ void HalvioApplication::on_startup() {
 
 MainWindow& HalvioApplication::presentWindow() {
     if (window_ == nullptr) {
-        window_ = new MainWindow(counted(this), Platform::current());
+        window_ = new MainWindow(counted(this), Platform::current(), menus_->primaryMenu());
         // GTK destroys the window when it closes, which need not hide it first; the application
         // ends with its last window. Past that, the window has nothing left to tell.
         const auto forget = [this] {

@@ -2,12 +2,30 @@
 
 #include "app/WindowState.h"
 
+#include <adwaita.h>
+
 namespace halvio::app::gtk {
 
-MainWindow::MainWindow(const Glib::RefPtr<Gtk::Application>& application, const Platform& platform)
-    : Gtk::ApplicationWindow(application), platform_(platform), root_(*this, platform) {
+MainWindow::MainWindow(const Glib::RefPtr<Gtk::Application>& application, const Platform& platform,
+                       const Glib::RefPtr<Gio::MenuModel>& primaryMenu)
+    : Gtk::ApplicationWindow(application), platform_(platform),
+      headerBar_(Gtk::manage(Glib::wrap(adw_header_bar_new()))), root_(*this, platform) {
     set_title("Halvio");
-    set_show_menubar(true);
+    menuButton_.set_icon_name("open-menu-symbolic");
+    menuButton_.set_menu_model(primaryMenu);
+    // F10 opens it, as in every GNOME program.
+    menuButton_.set_primary(true);
+    menuButton_.set_tooltip_text("Main Menu");
+    // GTK 4.8 shows screen readers the menu button's inner toggle button, not the menu button.
+    for (auto* part : {static_cast<Gtk::Widget*>(&menuButton_), menuButton_.get_first_child()}) {
+        if (part != nullptr)
+            gtk_accessible_update_property(GTK_ACCESSIBLE(part->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                           "Main Menu", -1);
+    }
+    adw_header_bar_pack_end(ADW_HEADER_BAR(headerBar_->gobj()), GTK_WIDGET(menuButton_.gobj()));
+    set_titlebar(*headerBar_);
+    root_.signalScreenChanged().connect([this] { followScreen(); });
+    followScreen();
     const auto state = WindowState::load(*platform_.defaults);
     set_default_size(state.width, state.height);
     if (state.maximized)
@@ -21,6 +39,13 @@ MainWindow::MainWindow(const Glib::RefPtr<Gtk::Application>& application, const 
             return false;
         },
         false);
+}
+
+void MainWindow::followScreen() {
+    if (root_.showsSignIn())
+        headerBar_->add_css_class("signin-bar");
+    else
+        headerBar_->remove_css_class("signin-bar");
 }
 
 void MainWindow::saveState() {

@@ -1,11 +1,17 @@
 #include "app/gtk/MenuCommands.h"
 
+#include "app/ServicePages.h"
+#include "app/gtk/AboutHalvio.h"
+#include "app/gtk/KeyboardShortcuts.h"
 #include "notifications/MorningSummary.h"
 #include "platform/BuildSettings.h"
 #include "session/Session.h"
 #include "web/WebCommands.h"
 
 #include <giomm/menu.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace halvio::app::gtk {
 
@@ -20,9 +26,10 @@ Glib::RefPtr<Gio::SimpleAction> addAction(const Glib::RefPtr<Gtk::Application>& 
     return action;
 }
 
-std::string servicePage(std::string_view path) {
-    return "https://" + std::string(build::serviceDomain) + std::string(path);
-}
+const std::vector<std::pair<std::string, std::vector<Glib::ustring>>> accelerators = {
+    {"app.reload", {"<Primary>r"}},           {"app.talk", {"<Primary>k"}}, {"app.help", {"F1"}},
+    {"app.shortcuts", {"<Primary>question"}}, {"app.quit", {"<Primary>q"}}, {"window.close", {"<Primary>w"}},
+};
 
 } // namespace
 
@@ -38,38 +45,31 @@ MenuCommands::MenuCommands(const Glib::RefPtr<Gtk::Application>& application, co
     talk_ = addAction(application, "talk", [] { web::WebCommands::shared().action("talk"); });
     addAction(application, "help", [this] { platform_.workspace->open(servicePage("/support")); });
     addAction(application, "privacy", [this] { platform_.workspace->open(servicePage("/privacy")); });
+    addAction(application, "shortcuts",
+              [app = application.get()] { KeyboardShortcuts::present(app->get_active_window()); });
+    addAction(application, "about",
+              [app = application.get()] { AboutHalvio::present(app->get_active_window()); });
     addAction(application, "quit", [app = application.get()] {
         for (auto* window : app->get_windows())
             window->close();
         app->quit();
     });
-    application->set_accel_for_action("app.reload", "<Primary>r");
-    application->set_accel_for_action("app.talk", "<Primary>k");
-    application->set_accel_for_action("app.quit", "<Primary>q");
+    for (const auto& [action, keys] : accelerators)
+        application->set_accels_for_action(action, keys);
 
-    auto bar = Gio::Menu::create();
-    auto program = Gio::Menu::create();
-    auto settings = Gio::Menu::create();
-    settings->append("Morning Summary & Reminders\u2026", "app.morning-settings");
-    program->append_section(settings);
-    auto account = Gio::Menu::create();
-    account->append("Sign Out\u2026", "app.sign-out");
-    program->append_section(account);
-    auto quit = Gio::Menu::create();
-    quit->append("Quit", "app.quit");
-    program->append_section(quit);
-    bar->append_submenu("Halvio", program);
-
-    auto view = Gio::Menu::create();
-    view->append("Reload", "app.reload");
-    view->append("Talk to Zephy", "app.talk");
-    bar->append_submenu("View", view);
-
-    auto help = Gio::Menu::create();
-    help->append("Halvio Help", "app.help");
-    help->append("Privacy Policy", "app.privacy");
-    bar->append_submenu("Help", help);
-    application->set_menubar(bar);
+    auto section = [this](std::initializer_list<std::pair<const char*, const char*>> items) {
+        auto part = Gio::Menu::create();
+        for (const auto& [label, action] : items)
+            part->append(label, action);
+        primaryMenu_->append_section(part);
+    };
+    primaryMenu_ = Gio::Menu::create();
+    section({{"Morning Summary & Reminders\u2026", "app.morning-settings"}});
+    section({{"Sign Out\u2026", "app.sign-out"}});
+    section({{"Reload", "app.reload"}, {"Talk to Zephy", "app.talk"}});
+    section({{"Halvio Help", "app.help"}, {"Privacy Policy", "app.privacy"}});
+    section({{"Keyboard Shortcuts", "app.shortcuts"}, {"About Halvio", "app.about"}});
+    section({{"Quit", "app.quit"}});
 
     sessionChanged_ = Session::shared().onChange().connect([this] { followSession(); });
     followSession();

@@ -2,21 +2,25 @@
 
 #include "platform/Platform.h"
 
+#include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 #include <gtkmm/application.h>
 #include <sigc++/connection.h>
 
 namespace halvio::app::gtk {
 
-// The program's menus: the morning summary settings and sign-out in the application menu, reload
-// and the assistant in the View menu, the service's help and privacy pages in the Help menu. The
-// four that act on a business are enabled only while signed in. Nothing opens a second window.
+// The program's commands and its primary menu: the morning summary settings, sign-out, reload and
+// the assistant, the service's help and privacy pages, the keyboard shortcuts, About and Quit, in
+// that order and with their shortcut keys. The four that act on a business are enabled only while
+// signed in. Nothing opens a second main window.
 class MenuCommands {
 public:
     MenuCommands(const Glib::RefPtr<Gtk::Application>& application, const Platform& platform);
     ~MenuCommands();
     MenuCommands(const MenuCommands&) = delete;
     MenuCommands& operator=(const MenuCommands&) = delete;
+
+    Glib::RefPtr<Gio::MenuModel> primaryMenu() const { return primaryMenu_; }
 
 private:
     void followSession();
@@ -26,6 +30,7 @@ private:
     Glib::RefPtr<Gio::SimpleAction> signOut_;
     Glib::RefPtr<Gio::SimpleAction> reload_;
     Glib::RefPtr<Gio::SimpleAction> talk_;
+    Glib::RefPtr<Gio::Menu> primaryMenu_;
     sigc::connection sessionChanged_;
 };
 

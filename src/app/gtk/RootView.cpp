@@ -1,13 +1,13 @@
 #include "app/gtk/RootView.h"
 
 #include "app/Confirmations.h"
-#include "app/gtk/DialogWindow.h"
 #include "notifications/MorningSummary.h"
 #include "notifications/gtk/MorningSettingsView.h"
 #include "platform/BuildSettings.h"
 #include "session/Session.h"
 #include "signin/gtk/SignInView.h"
 #include "web/gtk/WebAppScreen.h"
+#include "widgets/gtk/DialogWindow.h"
 
 #include <glibmm/main.h>
 
@@ -19,7 +19,16 @@ template <typename W> void takeDown(std::shared_ptr<W>& window) {
     if (!window)
         return;
     auto gone = std::exchange(window, nullptr);
-    closeAtOnce(*gone, [gone]() mutable { gone.reset(); });
+    widgets::gtk::closeAtOnce(*gone, [gone]() mutable { gone.reset(); });
+}
+
+// Its own handler may be what asked: it goes on the next turn.
+void takeDown(std::shared_ptr<ConfirmationDialog>& dialog) {
+    if (!dialog)
+        return;
+    auto gone = std::exchange(dialog, nullptr);
+    gone->takeDown();
+    Glib::signal_idle().connect_once([gone] {});
 }
 
 } // namespace
@@ -72,6 +81,7 @@ void RootView::showScreen() {
     append(*screen_);
     shownAddress_ = wanted;
     screenShown_ = true;
+    screenChanged_.emit();
 }
 
 void RootView::showSettings() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <sigc++/connection.h>
+#include <sigc++/signal.h>
 #include <string>
 
 namespace halvio::notifications::gtk {
@@ -25,6 +26,9 @@ public:
     ~RootView() override;
 
     Gtk::Widget* screen() const { return screen_; }
+    bool showsSignIn() const { return screenShown_ && !shownAddress_; }
+    // After the screen was replaced by another.
+    sigc::signal<void()>& signalScreenChanged() { return screenChanged_; }
     ConfirmationDialog* switchConfirmation() const { return switchDialog_.get(); }
     ConfirmationDialog* signOutConfirmation() const { return signOutDialog_.get(); }
     notifications::gtk::MorningSettingsView* morningSettings() const { return settings_.get(); }
@@ -43,6 +47,7 @@ private:
     bool screenShown_ = false;
     // The screen is replaced on a later turn: the old one may be inside the handler that signed in.
     sigc::connection pendingScreen_;
+    sigc::signal<void()> screenChanged_;
     std::shared_ptr<notifications::gtk::MorningSettingsView> settings_;
     std::shared_ptr<ConfirmationDialog> switchDialog_;
     std::shared_ptr<ConfirmationDialog> signOutDialog_;

@@ -1,10 +1,10 @@
 #include "notifications/gtk/MorningSettingsView.h"
 
-#include "app/gtk/DialogWindow.h"
-#include "app/gtk/Styles.h"
 #include "async/Spawn.h"
 #include "notifications/MorningSettings.h"
 #include "notifier/NotificationPreferences.h"
+#include "widgets/gtk/DialogWindow.h"
+#include "widgets/gtk/Styles.h"
 
 #include <cstdio>
 #include <gtkmm/adjustment.h>
@@ -60,10 +60,10 @@ Gtk::SpinButton* clockField(int last) {
 MorningSettingsView::MorningSettingsView(Gtk::Window* parent, MorningSummary& morning,
                                          const Platform& platform)
     : morning_(morning), platform_(platform) {
-    app::gtk::installStyles();
+    widgets::gtk::installStyles();
     add_css_class("morning-settings");
     // The title is the first row of the content, and names the dialog for screen readers.
-    app::gtk::makeDialogOf(*this, parent);
+    widgets::gtk::makeDialogOf(*this, parent);
 
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 16);
     content->set_margin(inset);

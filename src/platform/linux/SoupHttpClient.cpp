@@ -258,7 +258,10 @@ public:
         g_signal_connect(message_, "got-headers", G_CALLBACK(onProgress), this);
         g_signal_connect(message_, "restarted", G_CALLBACK(onProgress), this);
         // The body's size on the wire, which cutShort() compares with what the head announced.
-        soup_message_add_flags(message_, SOUP_MESSAGE_COLLECT_METRICS);
+        // No redirect is followed: a request may carry a key, and a redirect could take it to
+        // another host or to plain http; the caller gets the 3xx as the answer.
+        soup_message_add_flags(
+            message_, static_cast<SoupMessageFlags>(SOUP_MESSAGE_COLLECT_METRICS | SOUP_MESSAGE_NO_REDIRECT));
         return true;
     }
 
@@ -281,6 +284,8 @@ public:
         response.status = static_cast<int>(soup_message_get_status(message_));
         response.headers = headersOf(soup_message_get_response_headers(message_));
         GInputStream* stream = sent.value.get();
+        if (announcesTooMuch())
+            co_return refuseBody(stream);
         for (;;) {
             arm();
             auto read = co_await gio<Bytes>(
@@ -297,6 +302,8 @@ public:
             const auto* bytes = static_cast<const char*>(g_bytes_get_data(read.value.get(), &size));
             if (size == 0)
                 break;
+            if (size > bodyLimit - response.body.size())
+                co_return refuseBody(stream);
             response.body.append(bytes, size);
         }
         // The whole body is here; closing hands the connection back to the session, and a failure
@@ -315,6 +322,21 @@ public:
     }
 
 private:
+    bool announcesTooMuch() const {
+        SoupMessageHeaders* headers = soup_message_get_response_headers(message_);
+        return soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+               static_cast<guint64>(soup_message_headers_get_content_length(headers)) > bodyLimit;
+    }
+
+    // Closing with a cancelled cancellable drops the connection: a plain close would read the
+    // rest of the body first, and it may have no end.
+    HttpResult refuseBody(GInputStream* stream) {
+        finished_ = true;
+        g_cancellable_cancel(cancellable_);
+        g_input_stream_close(stream, cancellable_, nullptr);
+        return TransportFailure::Other;
+    }
+
     // libsoup 3.2 ends a body like a whole one when the server closes before the length its head
     // announced; that is a lost connection, not a reply.
     bool cutShort() const {

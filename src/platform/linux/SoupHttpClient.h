@@ -2,6 +2,7 @@
 
 #include "platform/HttpClient.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -20,6 +21,10 @@ namespace halvio {
 // read); libsoup's own limit is per session, in whole seconds, and fixed once a connection exists.
 // A zero or negative timeout means no limit.
 //
+// Redirects are not followed (the 3xx is the answer), and a body longer than `bodyLimit` fails the
+// request: the replies this program reads are a few kilobytes, and an endless one must not fill
+// its memory.
+//
 // Cancelling the task that awaits `send`, or destroying the client, cancels the request: the task
 // resumes on a later turn of the context with TransportFailure::Cancelled, or with the answer if
 // it had already come.
@@ -36,6 +41,8 @@ public:
     ~SoupHttpClient() override;
     SoupHttpClient(const SoupHttpClient&) = delete;
     SoupHttpClient& operator=(const SoupHttpClient&) = delete;
+
+    static constexpr std::size_t bodyLimit = 8 * 1024 * 1024;
 
     async::Task<HttpResult> send(HttpRequest request) override;
 

@@ -1,9 +1,9 @@
 #include "signin/gtk/SignInView.h"
 
-#include "app/gtk/Styles.h"
 #include "platform/BuildSettings.h"
 #include "session/Session.h"
 #include "signin/gtk/SmallLink.h"
+#include "widgets/gtk/Styles.h"
 
 #include <gtkmm/window.h>
 #include <string>
@@ -62,7 +62,7 @@ SignInView::SignInView(const Platform& platform)
       ownerName_("Your name", "Jane Smith"), phone_("Business phone (optional)", "(330) 555-1212"),
       town_("Town (optional)", "Medina, OH"), emailStep_("Continue"), codeStep_("Continue"),
       linkStep_("Sign in"), setupStep_("Set up my business") {
-    app::gtk::installStyles();
+    widgets::gtk::installStyles();
     add_css_class("signin");
 
     emailStep_.addItem(text("Enter your email and we'll send a 6-digit code. New to Halvio? Same steps: "

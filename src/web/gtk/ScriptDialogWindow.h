@@ -3,18 +3,24 @@
 #include "web/ScriptDialog.h"
 
 #include <functional>
-#include <gtkmm/checkbutton.h>
-#include <gtkmm/entry.h>
-#include <gtkmm/window.h>
 #include <optional>
 #include <string>
 
+namespace Gtk {
+class Window;
+}
+
+typedef struct _AdwMessageDialog AdwMessageDialog;
+typedef struct _GtkCheckButton GtkCheckButton;
+typedef struct _GtkEntry GtkEntry;
+
 namespace halvio::web::gtk {
 
-// A page's alert, confirm or prompt as a window modal to the page's window. The first button is
-// the default (Return); Escape and closing the window choose no button. It answers once and then
-// goes away by itself.
-class ScriptDialogWindow : public Gtk::Window {
+// A page's alert, confirm or prompt as the desktop asks (an Adwaita message dialog) modal to the
+// page's window: the page's message, a prompt's field and, when the page keeps asking, the choice
+// to stop it. The first button is the default (Return); Escape and closing the window choose no
+// button. It answers once and then goes away by itself.
+class ScriptDialogWindow {
 public:
     // `chosen` is the index of the chosen button, nothing when the dialog was closed otherwise;
     // `stop` tells whether the user asked for no more dialogs from the page.
@@ -24,11 +30,14 @@ public:
 
 private:
     ScriptDialogWindow(Gtk::Window* parent, const ScriptDialogLayout& layout, Answer answer);
-    void finish(std::optional<std::size_t> chosen);
+    ~ScriptDialogWindow();
+    void finish(const char* response);
 
+    AdwMessageDialog* dialog_;
+    std::size_t buttons_;
     Answer answer_;
-    Gtk::Entry* field_ = nullptr;
-    Gtk::CheckButton* stop_ = nullptr;
+    GtkEntry* field_ = nullptr;
+    GtkCheckButton* stop_ = nullptr;
 };
 
 } // namespace halvio::web::gtk

@@ -1,14 +1,14 @@
 #include "web/gtk/WebAppScreen.h"
 
-#include "app/gtk/Styles.h"
 #include "session/Session.h"
 #include "web/WebCommands.h"
+#include "widgets/gtk/Styles.h"
 
 namespace halvio::web::gtk {
 
 WebAppScreen::WebAppScreen(Url url, const Platform& platform, Coordinator::Options options)
     : state_(url, platform), configuration_(std::make_shared<WebViewConfiguration>()) {
-    app::gtk::installStyles();
+    widgets::gtk::installStyles();
     add_css_class("page-background");
 
     coordinator_ = Coordinator::make(

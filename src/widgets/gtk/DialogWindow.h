@@ -5,7 +5,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/window.h>
 
-namespace halvio::app::gtk {
+namespace halvio::widgets::gtk {
 
 // Takes `window` off the desktop and out of GTK's list of windows at once, and runs `release`
 // (which lets go of its C++ side) on the next idle turn: the window's own handlers may be what
@@ -56,4 +56,4 @@ inline void onDismiss(Gtk::Window& dialog, std::function<void()> dismissed) {
         false);
 }
 
-} // namespace halvio::app::gtk
+} // namespace halvio::widgets::gtk

@@ -1,4 +1,4 @@
-#include "app/gtk/Styles.h"
+#include "widgets/gtk/Styles.h"
 
 #include <gdkmm/display.h>
 #include <gtkmm/cssprovider.h>
@@ -8,7 +8,7 @@
 // constructor would not be linked in.
 extern "C" void halvio_register_resource(void);
 
-namespace halvio::app::gtk {
+namespace halvio::widgets::gtk {
 
 void installStyles() {
     static bool installed = false;
@@ -22,4 +22,4 @@ void installStyles() {
                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-} // namespace halvio::app::gtk
+} // namespace halvio::widgets::gtk

@@ -1,8 +1,8 @@
 #pragma once
 
-namespace halvio::app::gtk {
+namespace halvio::widgets::gtk {
 
 // Adds the program's stylesheet to the default display; later calls do nothing.
 void installStyles();
 
-} // namespace halvio::app::gtk
+} // namespace halvio::widgets::gtk
