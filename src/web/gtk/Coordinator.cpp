@@ -224,7 +224,7 @@ void Coordinator::handedOffByEngine(WebKitWebView* view, std::string address) {
     const auto verdict =
         web::decideNavigation({std::move(address), false, false, TargetFrame::Main}, businessHost_);
     if (!verdict.handOff) {
-        g_message("A page of the business was stopped as another site's; the engine knew another business");
+        g_message("The web process stopped a page of the business as another site's");
         return;
     }
     if (isMainView(view))
