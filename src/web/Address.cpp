@@ -32,6 +32,11 @@ std::string schemeOf(std::string_view address) {
 }
 
 std::string hostOf(std::string_view address) {
+    // Only the scheme and the authority need to parse: the engine leaves characters such as '|',
+    // '^' or '{' raw in paths and queries, which a strict parser refuses.
+    if (const auto colon = address.find(':');
+        colon != std::string_view::npos && address.substr(colon, 3) == "://")
+        address = address.substr(0, address.find_first_of("/?#", colon + 3));
     const auto url = Url::parse(address);
     if (!url)
         return {};

@@ -47,7 +47,7 @@ NavigationVerdict decideNavigation(const NavigationAction& action, std::string_v
     if (hostOf(address) == businessHost)
         return allowOrDownload(action);
     // Only a sub-frame load that no link click started stays in place. Where the engine cannot
-    // tell the frame, a main-frame load is handed off when its response arrives.
+    // tell the frame, the web process extension hands a main-frame load off before its request.
     if (action.target == TargetFrame::Main || action.target == TargetFrame::NewWindow || action.linkActivated)
         return handOff(address);
     return {NavigationVerdict::Kind::Allow, std::nullopt};

@@ -16,7 +16,8 @@ inline constexpr std::array<std::string_view, 2> directionsSchemes = {"comgoogle
 inline constexpr std::array<std::string_view, 2> inlineDataSchemes = {"blob", "data"};
 
 // Where a navigation loads. The engine cannot always tell a main-frame load from a sub-frame one
-// when it asks; then the main-frame rule for other hosts waits for the response.
+// when it asks; then the web process extension applies the main-frame rule for other hosts
+// before the request (decideRequest), and the response is checked once more.
 enum class TargetFrame { Main, Sub, NewWindow, Unknown };
 
 struct NavigationAction {

@@ -69,14 +69,15 @@ void PageLoad::failedAfterCommit() {
 void PageLoad::failedProvisionally(LoadFailure failure) {
     disarm();
     failed_ = true;
-    if (std::exchange(timedOut_, false))
+    if (std::exchange(timedOut_, false) && failure != LoadFailure::OtherSite)
         failure = LoadFailure::Failed;
     switch (failure) {
     case LoadFailure::Cancelled:
         break;
+    case LoadFailure::OtherSite:
     case LoadFailure::InterruptedByPolicy:
-        // The engine reported a start for a load the program ended at its response; the page
-        // before it is still there, as ready as it was.
+        // The engine reported a start for a load the program ended, or one that was never the
+        // business's; the page before it is still there, as ready as it was.
         if (shownPageFinished_)
             later([] { WebCommands::shared().pageFinished(); });
         break;

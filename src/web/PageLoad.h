@@ -19,6 +19,9 @@ enum class LoadFailure {
     // libsoup 3.2 on loads within a fraction of a second after the website data was cleared):
     // made again a little later, a few times, before it counts as failed.
     CancelledByNetwork,
+    // A load of another host's address, handed off or failed there: the business page never
+    // left, however long that load took.
+    OtherSite,
     // Anything else, the program's own time limit included: the business cannot be reached.
     Failed,
 };

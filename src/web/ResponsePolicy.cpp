@@ -6,7 +6,8 @@ namespace halvio::web {
 
 ResponseVerdict decideResponse(const NavigationResponse& response, std::string_view businessHost) {
     if (response.mainFrame) {
-        // The main-frame rule for other hosts, for loads the engine could not place when it asked.
+        // The main-frame rule for other hosts once more: the web process extension stops such
+        // loads before their request, unless it is missing.
         const auto scheme = schemeOf(response.address);
         if ((scheme == "http" || scheme == "https") && hostOf(response.address) != businessHost)
             return ResponseVerdict::CancelAndHandOff;

@@ -27,7 +27,8 @@ enum class ResponseVerdict {
     Download,
     // The business refused the key: cancel, then sign out with the expiry text.
     CancelAndSignOut,
-    // A main-frame page of another host: cancel and hand the address to the browser.
+    // A main-frame page of another host that got as far as its response: cancel and hand the
+    // address to the browser.
     CancelAndHandOff,
 };
 

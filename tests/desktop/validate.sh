@@ -23,6 +23,17 @@ for file in bin/halvio libexec/halvio-notifier \
         status=1
     fi
 done
+# The web process extension, alone in its folder under the libraries (lib/ or lib/<triplet>/).
+set -- "$prefix"/lib*/halvio/web-extension/* "$prefix"/lib/*/halvio/web-extension/*
+found=0
+for file in "$@"; do
+    case "$file" in
+    */libhalvio-web-extension.so) found=$((found + 1)) ;;
+    *\*) ;;
+    *) echo "not the extension, in its folder: $file" >&2; status=1 ;;
+    esac
+done
+[ "$found" -eq 1 ] || { echo "not installed once: libhalvio-web-extension.so" >&2; status=1; }
 grep -q "^Exec=halvio %u$" "$prefix/share/applications/$id.desktop" || { echo "Exec line" >&2; status=1; }
 grep -q "^DBusActivatable=true$" "$prefix/share/applications/$id.desktop" || { echo "DBusActivatable" >&2; status=1; }
 grep -q "^Name=$id$" "$prefix/share/dbus-1/services/$id.service" || { echo "service name" >&2; status=1; }

@@ -187,12 +187,13 @@ TEST_F(WebAppScreenTest, BusinessLinksLoadInPlaceAndEverythingElseLeaves) {
     EXPECT_EQ(fakes.workspace->opened.size(), 6u);
 }
 
-TEST_F(WebAppScreenTest, AScriptNavigationToAnotherHostIsHandedOffWhenItsResponseArrives) {
+TEST_F(WebAppScreenTest, AScriptNavigationToAnotherHostIsHandedOffBeforeItsRequest) {
     ASSERT_NO_FATAL_FAILURE(openBusinessPage());
     const auto other = "https://other.halvio.localhost:" + std::to_string(server->port()) + "/second";
     run("setTimeout(() => { location.href = '" + other + "'; }, 10); 'ok'");
     ASSERT_TRUE(waitFor([&] { return !fakes.workspace->opened.empty(); }));
     EXPECT_THAT(fakes.workspace->opened, ElementsAre(other));
+    EXPECT_THAT(server->paths(), ::testing::Not(::testing::Contains("/second")));
     waitFor([] { return false; }, std::chrono::milliseconds{300});
     EXPECT_EQ(title(), "Acme");
     EXPECT_FALSE(screen->state().offline());

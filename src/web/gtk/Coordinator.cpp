@@ -2,6 +2,7 @@
 
 #include "session/Session.h"
 #include "web/Address.h"
+#include "web/FailedLoad.h"
 #include "web/MediaCapturePolicy.h"
 #include "web/NavigationPolicy.h"
 #include "web/NewWindowPolicy.h"
@@ -60,6 +61,17 @@ Downloads::Id idOf(WebKitDownload* download) {
     return reinterpret_cast<Downloads::Id>(download);
 }
 
+FailedLoad::Error errorOf(const GError* error) {
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+        return FailedLoad::Error::Cancelled;
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+        return FailedLoad::Error::InterruptedByPolicy;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        return FailedLoad::Error::CancelledByNetwork;
+    return FailedLoad::Error::Other;
+}
+
 } // namespace
 
 std::shared_ptr<Coordinator> Coordinator::make(Parent parent,
@@ -71,7 +83,7 @@ std::shared_ptr<Coordinator> Coordinator::make(Parent parent,
 
 Coordinator::Coordinator(Token, Parent parent, std::shared_ptr<WebViewConfiguration> configuration,
                          const Platform& platform, Options options)
-    : parent_(std::move(parent)), businessHost_(businessHostOf(parent_.url)),
+    : parent_(std::move(parent)), businessHost_(businessHostOf(parent_.url)), admission_(businessHost_),
       configuration_(std::move(configuration)), platform_(platform), options_(std::move(options)),
       trust_(options_.developmentCertificateAuthority) {
     if (!options_.downloadFolder)
@@ -93,8 +105,10 @@ Coordinator::~Coordinator() {
     g_signal_handlers_disconnect_by_data(webkit_network_session_get_default(), this);
     for (auto* download : running_)
         g_signal_handlers_disconnect_by_data(download, this);
-    for (auto* view : connectedViews_)
+    for (auto* view : connectedViews_) {
         g_signal_handlers_disconnect_by_data(view, this);
+        OtherSitesGuard::shared().forget(view);
+    }
 }
 
 std::filesystem::path Coordinator::defaultDownloadFolder() {
@@ -119,6 +133,7 @@ void Coordinator::detachMainView() {
     if (mainView_ == nullptr)
         return;
     g_signal_handlers_disconnect_by_data(mainView_, this);
+    OtherSitesGuard::shared().forget(mainView_);
     std::erase(connectedViews_, mainView_);
     dialogGuards_.erase(mainView_);
     mainView_ = nullptr;
@@ -133,6 +148,8 @@ bool Coordinator::isOurView(WebKitWebView* view) const {
 
 void Coordinator::connectView(WebKitWebView* view) {
     connectedViews_.push_back(view);
+    OtherSitesGuard::shared().watch(
+        view, [this, view](std::string address) { handedOffByEngine(view, std::move(address)); });
     g_signal_connect(view, "decide-policy",
                      G_CALLBACK(+[](WebKitWebView* source, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer self) -> gboolean {
@@ -160,9 +177,9 @@ void Coordinator::connectView(WebKitWebView* view) {
                      }),
                      this);
     g_signal_connect(view, "load-failed",
-                     G_CALLBACK(+[](WebKitWebView* source, WebKitLoadEvent event, const char*, GError* error,
-                                    gpointer self) -> gboolean {
-                         return static_cast<Coordinator*>(self)->loadFailed(source, event, error);
+                     G_CALLBACK(+[](WebKitWebView* source, WebKitLoadEvent event, const char* uri,
+                                    GError* error, gpointer self) -> gboolean {
+                         return static_cast<Coordinator*>(self)->loadFailed(source, event, uri, error);
                      }),
                      this);
     g_signal_connect(view, "load-failed-with-tls-errors",
@@ -200,6 +217,19 @@ void Coordinator::processEnded(WebKitWebView* view) {
 
 void Coordinator::handOff(std::string address) {
     platform_.workspace->open(std::move(address));
+}
+
+void Coordinator::handedOffByEngine(WebKitWebView* view, std::string address) {
+    // The rule for a main frame decides: a business page never leaves, whatever the web process says.
+    const auto verdict =
+        web::decideNavigation({std::move(address), false, false, TargetFrame::Main}, businessHost_);
+    if (!verdict.handOff) {
+        g_message("The web process stopped a page of the business as another site's");
+        return;
+    }
+    if (isMainView(view))
+        handedOffLoad_ = true;
+    handOff(*verdict.handOff);
 }
 
 bool Coordinator::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -310,6 +340,7 @@ GtkWidget* Coordinator::openViewer(WebKitWebView* related) {
     for (auto it = viewers_.begin(); it != viewers_.end();) {
         if (*it != viewer && (*it)->closed()) {
             g_signal_handlers_disconnect_by_data((*it)->view(), this);
+            OtherSitesGuard::shared().forget((*it)->view());
             std::erase(connectedViews_, (*it)->view());
             dialogGuards_.erase((*it)->view());
             it = viewers_.erase(it);
@@ -348,9 +379,11 @@ void Coordinator::loadChanged(WebKitWebView* view, WebKitLoadEvent event) {
         pageLoad_->started();
         break;
     case WEBKIT_LOAD_COMMITTED:
+        handedOffLoad_ = false;
         pageLoad_->committed();
         break;
     case WEBKIT_LOAD_FINISHED:
+        handedOffLoad_ = false;
         pageLoad_->finished();
         break;
     case WEBKIT_LOAD_REDIRECTED:
@@ -358,22 +391,19 @@ void Coordinator::loadChanged(WebKitWebView* view, WebKitLoadEvent event) {
     }
 }
 
-bool Coordinator::loadFailed(WebKitWebView* view, WebKitLoadEvent event, GError* error) {
+bool Coordinator::loadFailed(WebKitWebView* view, WebKitLoadEvent event, const char* uri, GError* error) {
     if (isMainView(view) && pageLoad_) {
         if (event != WEBKIT_LOAD_STARTED) {
             pageLoad_->failedAfterCommit();
-        } else if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
-            pageLoad_->failedProvisionally(LoadFailure::Cancelled);
-        } else if (g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                   WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
-            pageLoad_->failedProvisionally(LoadFailure::InterruptedByPolicy);
         } else {
+            const FailedLoad failed{errorOf(error), uri != nullptr ? uri : "",
+                                    std::exchange(handedOffLoad_, false)};
+            const auto failure = classifyFailure(failed, businessHost_);
             // Why the card shows, for whoever reads the log; the address is left out, it holds the key.
-            g_message("The page did not load: %s (%s %d)", error->message, g_quark_to_string(error->domain),
-                      error->code);
-            pageLoad_->failedProvisionally(g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)
-                                               ? LoadFailure::CancelledByNetwork
-                                               : LoadFailure::Failed);
+            if (failure == LoadFailure::Failed || failure == LoadFailure::CancelledByNetwork)
+                g_message("The page did not load: %s (%s %d)", error->message,
+                          g_quark_to_string(error->domain), error->code);
+            pageLoad_->failedProvisionally(failure);
         }
     }
     // The offline card speaks for a failed page; the engine's own error page would not help.

@@ -6,6 +6,7 @@
 #include "web/PageLoad.h"
 #include "web/ScriptDialogGuard.h"
 #include "web/gtk/DevelopmentTrust.h"
+#include "web/gtk/OtherSitesGuard.h"
 #include "web/gtk/WebViewConfiguration.h"
 
 #include <filesystem>
@@ -73,6 +74,7 @@ private:
     bool isMainView(WebKitWebView* view) const { return view != nullptr && view == mainView_; }
     bool isOurView(WebKitWebView* view) const;
     void handOff(std::string address);
+    void handedOffByEngine(WebKitWebView* view, std::string address);
     void processEnded(WebKitWebView* view);
 
     bool decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
@@ -83,7 +85,7 @@ private:
     void closeView(WebKitWebView* view);
     bool permissionRequest(WebKitWebView* view, WebKitPermissionRequest* request);
     void loadChanged(WebKitWebView* view, WebKitLoadEvent event);
-    bool loadFailed(WebKitWebView* view, WebKitLoadEvent event, GError* error);
+    bool loadFailed(WebKitWebView* view, WebKitLoadEvent event, const char* uri, GError* error);
     bool tlsFailed(WebKitWebView* view, const char* uri, GTlsCertificate* certificate);
     bool scriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog);
     bool fileChooser(WebKitWebView* view, WebKitFileChooserRequest* request);
@@ -95,6 +97,7 @@ private:
 
     Parent parent_;
     std::string businessHost_;
+    OtherSitesGuard::Admission admission_;
     std::shared_ptr<WebViewConfiguration> configuration_;
     Platform platform_;
     Options options_;
@@ -102,6 +105,9 @@ private:
     WebKitWebView* mainView_ = nullptr;
     std::function<void()> reloadMain_;
     std::unique_ptr<PageLoad> pageLoad_;
+    // The main view's load now under way was handed off by the engine (its failure then names no
+    // address when it was a redirect).
+    bool handedOffLoad_ = false;
     Downloads downloads_;
     std::set<WebKitDownload*> running_;
     // Per view, for the page shown in it now.

@@ -2,6 +2,7 @@
 
 #include "web/UserAgent.h"
 #include "web/gtk/EngineSettings.h"
+#include "web/gtk/OtherSitesGuard.h"
 
 #include <string>
 
@@ -12,6 +13,8 @@ WebViewConfiguration::WebViewConfiguration()
       policies_(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr)),
       contentManager_(webkit_user_content_manager_new()) {
     configureEngine();
+    // Before any view: views take the engine's extension folder and scheme table as they are then.
+    OtherSitesGuard::shared();
     const std::string agent = userAgentFor(webkit_settings_get_user_agent(settings_));
     webkit_settings_set_user_agent(settings_, agent.c_str());
     webkit_settings_set_enable_fullscreen(settings_, TRUE);

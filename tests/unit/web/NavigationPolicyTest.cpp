@@ -98,6 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"businessOverHttp", clickTo("http://acme.halvio.example/jobs"), allow},
         NavigationCase{"businessInCapitals", to("https://ACME.Halvio.Example/"), allow},
         NavigationCase{"businessWithPort", to("https://acme.halvio.example:8443/"), allow},
+        // The engine leaves such characters raw; a strict URL parser refuses them.
+        NavigationCase{"businessWithRawCharactersLink",
+                       clickTo("https://acme.halvio.example/a|b^c/[1]?q={x}#one#two"), allow},
+        NavigationCase{"otherHostWithRawCharactersLink", clickTo("https://example.com/a|b?q={x}"),
+                       handOff("https://example.com/a|b?q={x}")},
         NavigationCase{"businessDownload", downloadOf("https://acme.halvio.example/quote.pdf"), download},
         NavigationCase{"businessNewWindow", to("https://acme.halvio.example/q/1", TargetFrame::NewWindow),
                        allow},
@@ -119,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         NavigationCase{"linkInSubFrame", clickTo("https://example.com/", TargetFrame::Sub),
                        handOff("https://example.com/")},
         NavigationCase{"subFrameWithoutLink", to("https://maps.example.com/embed", TargetFrame::Sub), allow},
-        // The engine names no frame: the main-frame rule waits for the response.
+        // The engine names no frame here: the web process's extension applies the main-frame
+        // rule before the request, and the response after it.
         NavigationCase{"unknownFrameWithoutLink", to("https://maps.example.com/embed"), allow}),
     [](const auto& test) { return std::string(test.param.name); });
 

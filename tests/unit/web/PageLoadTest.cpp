@@ -42,12 +42,14 @@ protected:
     std::optional<bool> offline;
     int stops = 0;
     int loadsAgain = 0;
+    // What the engine's report of a stopped load comes to.
+    LoadFailure stoppedAs = LoadFailure::Cancelled;
     std::unique_ptr<PageLoad> load = std::make_unique<PageLoad>(
         fakes.loop, [this](bool value) { offline = value; },
         [this] {
             // Stopping makes the engine report a cancelled load at once.
             ++stops;
-            load->failedProvisionally(LoadFailure::Cancelled);
+            load->failedProvisionally(stoppedAs);
             load->finished();
         },
         [this] { ++loadsAgain; });
@@ -177,6 +179,33 @@ TEST_F(PageLoadTest, ALoadEndedByPolicyLeavesThePageAsReadyAsItWas) {
     EXPECT_TRUE(commands().pageReady);
     commands().action("talk");
     EXPECT_EQ(page->scripts, std::vector<std::string>{WebCommands::scriptFor("talk")});
+}
+
+TEST_F(PageLoadTest, AnotherSitesLoadLeavesThePageAsReadyAsItWasAndNeverShowsTheCard) {
+    loadFails(LoadFailure::OtherSite);
+    EXPECT_FALSE(offline);
+    EXPECT_FALSE(commands().pageReady) << "no page was ready before";
+
+    loadSucceeds();
+    offline.reset();
+    load->started();
+    run();
+    commands().action("talk");
+    load->failedProvisionally(LoadFailure::OtherSite);
+    load->finished();
+    run();
+    EXPECT_FALSE(offline);
+    EXPECT_TRUE(commands().pageReady);
+    EXPECT_EQ(page->scripts, std::vector<std::string>{WebCommands::scriptFor("talk")});
+
+    // Another site that never answers is stopped at the limit, and still is no failure of ours.
+    stoppedAs = LoadFailure::OtherSite;
+    load->started();
+    fakes.loop->advance(PageLoad::loadLimit);
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(offline);
+    EXPECT_TRUE(commands().pageReady);
+    EXPECT_EQ(loadsAgain, 0);
 }
 
 TEST_F(PageLoadTest, AnActionHeldDuringALoadEndedByPolicyReachesThePageItStayedOn) {
