@@ -352,7 +352,8 @@ TEST_P(BodySizes, ABodyOverTheLimitFailsTheRequest) {
     std::string path = "/reply";
     switch (tested.body) {
     case Body::StatedOverLimit:
-        server_.replies[path] = {200, "application/json", std::string(SoupHttpClient::bodyLimit + 1, ' '), {}};
+        server_.replies[path] = {
+            200, "application/json", std::string(SoupHttpClient::bodyLimit + 1, ' '), {}};
         break;
     case Body::AtLimit:
         server_.replies[path] = {200, "application/json", std::string(SoupHttpClient::bodyLimit, ' '), {}};
@@ -361,8 +362,10 @@ TEST_P(BodySizes, ABodyOverTheLimitFailsTheRequest) {
         path = "/flood";
         break;
     case Body::PackedOverLimit:
-        server_.replies[path] = {
-            200, "application/json", gzip(std::string(SoupHttpClient::bodyLimit + 1, ' ')), {{"Content-Encoding", "gzip"}}};
+        server_.replies[path] = {200,
+                                 "application/json",
+                                 gzip(std::string(SoupHttpClient::bodyLimit + 1, ' ')),
+                                 {{"Content-Encoding", "gzip"}}};
         break;
     }
 
