@@ -9,7 +9,7 @@ trap 'rm -rf "$prefix"' EXIT INT TERM
 
 desktop-file-validate "$build/install/$id.desktop" "$build/build-tree/$id.desktop"
 desktop-file-validate "$build/src/notifier/install/$id.Notifier.desktop"
-appstreamcli validate --no-net --explain "$build/install/$id.metainfo.xml"
+appstreamcli validate --pedantic --no-net --explain "$build/install/$id.metainfo.xml"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 status=0
