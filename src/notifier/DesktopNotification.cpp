@@ -40,7 +40,7 @@ std::string escaped(std::string_view text) {
     return result;
 }
 
-// A vendor category of the notification specification ("x-vendor.class"): the thread becomes
+// A vendor category of desktop notifications ("x-vendor.class"): the thread becomes
 // its class, in the few characters every notification server takes there.
 std::string categoryFor(const std::string& thread) {
     if (thread.empty())

@@ -1,26 +1,11 @@
 #include "app/gtk/ConfirmationDialog.h"
 
+#include "widgets/gtk/ButtonNames.h"
+
 #include <adwaita.h>
 #include <string>
 
 namespace halvio::app::gtk {
-
-namespace {
-
-// GTK 4.8 names a button with a mnemonic label twice over ("Stay Stay") to screen readers.
-void nameButtonsByTheirLabels(GtkWidget* widget) {
-    if (GTK_IS_BUTTON(widget)) {
-        if (const char* label = gtk_button_get_label(GTK_BUTTON(widget))) {
-            gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
-            gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
-        }
-    }
-    for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
-         child = gtk_widget_get_next_sibling(child))
-        nameButtonsByTheirLabels(child);
-}
-
-} // namespace
 
 ConfirmationDialog::ConfirmationDialog(Gtk::Window* parent, const std::string& title,
                                        const std::string& message, std::vector<Choice> choices)
@@ -54,7 +39,7 @@ ConfirmationDialog::ConfirmationDialog(Gtk::Window* parent, const std::string& t
             break;
         }
     }
-    nameButtonsByTheirLabels(GTK_WIDGET(dialog_));
+    widgets::gtk::nameButtonsByTheirLabels(GTK_WIDGET(dialog_));
     g_signal_connect(dialog_, "response",
                      G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer self) {
                          static_cast<ConfirmationDialog*>(self)->answer(response);

@@ -1,5 +1,7 @@
 #include "web/gtk/ScriptDialogWindow.h"
 
+#include "widgets/gtk/ButtonNames.h"
+
 #include <adwaita.h>
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
@@ -11,19 +13,6 @@ namespace halvio::web::gtk {
 namespace {
 
 constexpr const char* closedResponse = "closed";
-
-// GTK 4.8 names a button with a mnemonic label twice over to screen readers.
-void nameButtonsByTheirLabels(GtkWidget* widget) {
-    if (GTK_IS_BUTTON(widget)) {
-        if (const char* label = gtk_button_get_label(GTK_BUTTON(widget))) {
-            gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
-            gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
-        }
-    }
-    for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
-         child = gtk_widget_get_next_sibling(child))
-        nameButtonsByTheirLabels(child);
-}
 
 } // namespace
 
@@ -75,7 +64,7 @@ ScriptDialogWindow::ScriptDialogWindow(Gtk::Window* parent, const ScriptDialogLa
         adw_message_dialog_set_default_response(dialog_, "0");
     }
     adw_message_dialog_set_close_response(dialog_, closedResponse);
-    nameButtonsByTheirLabels(GTK_WIDGET(dialog_));
+    widgets::gtk::nameButtonsByTheirLabels(GTK_WIDGET(dialog_));
     g_signal_connect(dialog_, "response",
                      G_CALLBACK(+[](AdwMessageDialog*, const char* response, gpointer self) {
                          static_cast<ScriptDialogWindow*>(self)->finish(response);
