@@ -27,7 +27,11 @@ constexpr auto patience = std::chrono::seconds{30};
 // Asks the window manager, as a person at the desktop would, through the X display.
 class Desktop {
 public:
-    Desktop() : display_(XOpenDisplay(nullptr)) {}
+    Desktop() : display_(XOpenDisplay(nullptr)) {
+        // A window listed a moment ago may be gone by the time it is asked about (the last run's
+        // window, say); Xlib's default handler would end the test for that.
+        XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
+    }
     ~Desktop() {
         if (display_ != nullptr)
             XCloseDisplay(display_);
@@ -243,13 +247,18 @@ TEST_F(ProgramRunsTest, ClosedOrQuitItComesBackAtTheSizeAndMaximisedStateItHad) 
         desktop.maximize(window);
         ASSERT_TRUE(iterateUntil(
             nullptr, [&] { return desktop.maximized(window); }, patience));
-        settle();
+        // The program keeps the state as it learns of it; on a busy machine that can come well
+        // after the window manager's change.
+        ASSERT_TRUE(iterateUntil(
+            nullptr,
+            [] { return KeyFileDefaults().boolean("window.maximized") == std::optional<bool>(true); },
+            patience));
         press("ctrl+q");
         ASSERT_TRUE(second.endsWell());
     }
     {
-        // What the program kept as it quit maximised (the window manager may take its time to
-        // maximise the next start's window: the state kept is what decides it).
+        // Quitting kept what it had (the window manager may take its time to maximise the next
+        // start's window: the state kept is what decides it).
         KeyFileDefaults kept;
         EXPECT_EQ(kept.boolean("window.maximized"), std::optional<bool>(true));
         Program third;

@@ -39,6 +39,13 @@ MainWindow::MainWindow(const Glib::RefPtr<Gtk::Application>& application, const 
             return false;
         },
         false);
+    // Kept as it changes too, so that a program ended by the session or killed comes back as the
+    // user left it; maximising is rare, unlike the steps of a resize. A window going away may
+    // report a state it no longer has.
+    property_maximized().signal_changed().connect([this] {
+        if (get_mapped())
+            saveState();
+    });
 }
 
 void MainWindow::followScreen() {
