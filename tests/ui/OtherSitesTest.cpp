@@ -30,6 +30,8 @@ constexpr const char* businessKey = "abcdefghijklmnopqrstuvwx";
 constexpr const char* businessPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>Acme</title>
 </head><body><h1>Today</h1><script>
 window.framed = [];
+window.actions = [];
+window.halvioAppAction = (name) => window.actions.push(name);
 window.addEventListener('message', (event) => window.framed.push(event.data));
 function submitTo(method, action) {
   const form = document.createElement('form');
@@ -325,6 +327,36 @@ INSTANTIATE_TEST_SUITE_P(
                       LeavingCase{"RedirectToAPlainHttpSite", Way::Redirect, Where::PlainHttpSite},
                       LeavingCase{"RedirectToAHostThatCannotBeReached", Way::Redirect, Where::Unreachable}),
     caseName);
+
+// The engine reports a start for a load it is about to divert, before anyone can tell where that
+// load goes; a menu command given in that moment waits and reaches the business page still shown.
+TEST_F(OtherSitesTest, ACommandGivenWhileAnotherSiteIsHandedOffReachesTheBusinessPage) {
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    struct Moment {
+        std::shared_ptr<GlibMainQueue> queue;
+        std::optional<bool> readyThen;
+    } moment{queue, std::nullopt};
+    // Given on the turn after the start, as a key press in between would be.
+    const auto handler = g_signal_connect(
+        view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+            auto* at = static_cast<Moment*>(data);
+            if (event != WEBKIT_LOAD_STARTED || at->readyThen)
+                return;
+            at->readyThen = false;
+            at->queue->post([at] {
+                at->readyThen = web::WebCommands::shared().pageReady;
+                web::WebCommands::shared().action("talk");
+            });
+        }),
+        &moment);
+    run("setTimeout(() => { location.href = '" + elsewhere(Where::OtherSite, "/landing") + "'; }, 10); 'ok'");
+    ASSERT_TRUE(waitFor([&] { return !fakes.workspace->opened.empty(); }));
+    ASSERT_NO_FATAL_FAILURE(expectBusinessPageStays());
+    g_signal_handler_disconnect(view(), handler);
+    EXPECT_EQ(moment.readyThen, std::optional<bool>(false)) << "given while the load was under way";
+    EXPECT_EQ(run("window.actions.join(',')"), "talk");
+    EXPECT_FALSE(web::WebCommands::shared().queued);
+}
 
 TEST_F(OtherSitesTest, FramesOfOtherSitesLoadAndMoveOnInPlace) {
     ASSERT_NO_FATAL_FAILURE(openBusinessPage());
