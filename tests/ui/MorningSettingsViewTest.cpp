@@ -4,6 +4,7 @@
 
 #include "notifications/gtk/MorningSettingsView.h"
 
+#include "notifications/MorningSettings.h"
 #include "notifications/MorningSummary.h"
 #include "support/FakePlatform.h"
 #include "support/Files.h"
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <giomm/settings.h>
 #include <gtest/gtest.h>
+#include <gtkmm/dropdown.h>
 #include <gtkmm/init.h>
 #include <gtkmm/label.h>
 #include <set>
@@ -84,6 +87,7 @@ protected:
     Gtk::SpinButton& hours() { return *findAll<Gtk::SpinButton>(*view).at(0); }
     Gtk::SpinButton& minutes() { return *findAll<Gtk::SpinButton>(*view).at(1); }
     Gtk::Switch& toggle() { return *findAll<Gtk::Switch>(*view).at(0); }
+    Gtk::DropDown& halfOfDay() { return *findAll<Gtk::DropDown>(*view).at(0); }
     bool timePickerShown() { return hours().get_mapped(); }
     bool warningShown() { return button("Open Settings").get_mapped(); }
 
@@ -143,9 +147,11 @@ TEST_F(MorningSettingsViewTest, KeepsItsWidthWithEveryRowShown) {
     open();
     fakes.loop->runUntilIdle();
     ASSERT_TRUE(warningShown() && timePickerShown());
-    EXPECT_TRUE(waitFor([&] { return labelled("Time").get_parent()->get_width() > 0; }));
+    auto* picker = hours().get_parent();
+    EXPECT_TRUE(waitFor([&] { return picker->get_width() > 0; }));
     EXPECT_EQ(view->get_width(), MorningSettingsView::width);
-    EXPECT_LE(labelled("Time").get_parent()->get_width(), MorningSettingsView::timePickerMaxWidth);
+    EXPECT_LE(picker->get_width(), MorningSettingsView::timePickerMaxWidth);
+    EXPECT_TRUE(labelled("Time").get_mapped());
 }
 
 TEST_F(MorningSettingsViewTest, ReturnEscapeDoneAndTheCloseButtonCloseItAndLowerTheFlag) {
@@ -215,6 +221,40 @@ TEST_F(MorningSettingsViewTest, TheMinutesStepByFiveWithTheirButtonsAndTakeAnyMi
     EXPECT_EQ(morning().hourMinute().second, 7);
     hours().spin(Gtk::SpinType::STEP_FORWARD, 0);
     EXPECT_EQ(morning().hourMinute().first, 9) << "hours by one";
+}
+
+TEST_F(MorningSettingsViewTest, TheTimeIsShownAndPickedOnTheDesktopsClock) {
+    auto interface = Gio::Settings::create("org.gnome.desktop.interface");
+    const auto shows = [&](int hour, int minute, std::optional<const char*> half) {
+        return hours().get_value_as_int() == hour && minutes().get_value_as_int() == minute &&
+               halfOfDay().get_visible() == half.has_value() &&
+               (!half || halfOfDay().get_selected() == (std::string_view(*half) == "PM" ? 1u : 0u));
+    };
+    interface->set_string("clock-format", "12h");
+    open();
+    ASSERT_TRUE(waitFor([&] { return shows(8, 0, "AM"); }));
+    halfOfDay().set_selected(1);
+    EXPECT_EQ(morning().hourMinute(), std::make_pair(20, 0));
+    hours().set_value(12);
+    EXPECT_EQ(morning().hourMinute(), std::make_pair(12, 0)) << "noon is 12 PM";
+    halfOfDay().set_selected(0);
+    EXPECT_EQ(morning().hourMinute(), std::make_pair(0, 0)) << "midnight is 12 AM";
+    hours().spin(Gtk::SpinType::STEP_FORWARD, 0);
+    EXPECT_EQ(morning().hourMinute(), std::make_pair(1, 0)) << "from 12 round to 1";
+
+    // Changed while the dialog is open: the same time, on the other clock.
+    morning().setTime(notifications::pickedTime(13, 45, fakes.loop->now(), fakes.loop->zone()));
+    ASSERT_TRUE(waitFor([&] { return shows(1, 45, "PM"); }));
+    interface->set_string("clock-format", "24h");
+    ASSERT_TRUE(waitFor([&] { return shows(13, 45, std::nullopt); }));
+    EXPECT_EQ(morning().hourMinute(), std::make_pair(13, 45)) << "following the desktop changes no time";
+    hours().set_value(0);
+    EXPECT_EQ(morning().hourMinute(), std::make_pair(0, 45));
+    interface->set_string("clock-format", "12h");
+    ASSERT_TRUE(waitFor([&] { return shows(12, 45, "AM"); }));
+    EXPECT_EQ(morning().hourMinute(), std::make_pair(0, 45));
+    interface->reset("clock-format");
+    ASSERT_TRUE(waitFor([&] { return shows(0, 45, std::nullopt); }));
 }
 
 TEST_F(MorningSettingsViewTest, ButtonsSendAPreviewAndOpenTheDesktopsNotificationSettings) {

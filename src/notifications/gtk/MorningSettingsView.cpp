@@ -6,10 +6,13 @@
 #include "widgets/gtk/DialogWindow.h"
 #include "widgets/gtk/Styles.h"
 
+#include <adwaita.h>
 #include <cstdio>
+#include <giomm/settingsschemasource.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
 #include <utility>
 
 namespace halvio::notifications::gtk {
@@ -31,6 +34,28 @@ Gtk::Label* wrappingLabel(const char* text) {
 void labelledBy(Gtk::Widget& widget, Gtk::Widget& label) {
     gtk_accessible_update_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY,
                                    label.gobj(), nullptr, -1);
+}
+
+void named(Gtk::Widget& widget, const char* name) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name, -1);
+}
+
+// A row of a boxed list, as GNOME's settings draw one: its title, and `control` at its end.
+Gtk::Widget* listRow(const char* title, Gtk::Widget& control) {
+    GtkWidget* row = adw_action_row_new();
+    adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row), title);
+    adw_action_row_add_suffix(ADW_ACTION_ROW(row), control.gobj());
+    return Gtk::manage(Glib::wrap(row));
+}
+
+// The desktop's interface settings, or none on a desktop without GNOME's schemas.
+Glib::RefPtr<Gio::Settings> desktopInterface() {
+    constexpr const char* id = "org.gnome.desktop.interface";
+    const auto source = Gio::SettingsSchemaSource::get_default();
+    const auto schema = source ? source->lookup(id, true) : nullptr;
+    if (!schema || !schema->has_key("clock-format"))
+        return {};
+    return Gio::Settings::create(id);
 }
 
 void describedAs(Gtk::Widget& widget, const char* text) {
@@ -80,24 +105,16 @@ MorningSettingsView::MorningSettingsView(Gtk::Window* parent, MorningSummary& mo
     labelledBy(*this, *title);
     content->append(*title);
 
-    auto* switchRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-    auto* switchLabel = Gtk::make_managed<Gtk::Label>("Morning summary");
-    switchLabel->set_xalign(0);
-    switchLabel->set_hexpand(true);
     toggle_ = Gtk::make_managed<Gtk::Switch>();
     toggle_->set_valign(Gtk::Align::CENTER);
-    labelledBy(*toggle_, *switchLabel);
+    named(*toggle_, "Morning summary");
     toggle_->property_active().signal_changed().connect([this] {
         if (!redrawing_)
             morning_.setEnabled(toggle_->get_active());
     });
-    switchRow->append(*switchLabel);
-    switchRow->append(*toggle_);
-    content->append(*switchRow);
+    auto* switchRow = listRow("Morning summary", *toggle_);
+    adw_action_row_set_activatable_widget(ADW_ACTION_ROW(switchRow->gobj()), GTK_WIDGET(toggle_->gobj()));
 
-    timeRow_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-    timeRow_->set_halign(Gtk::Align::START);
-    auto* timeLabel = Gtk::make_managed<Gtk::Label>("Time");
     hours_ = clockField(23, 1);
     // Any quarter hour in a few clicks, also going back round from 0 (to 55, not 59).
     minutes_ = clockField(59, 5);
@@ -105,26 +122,44 @@ MorningSettingsView::MorningSettingsView(Gtk::Window* parent, MorningSummary& mo
         if (minutes_->get_value_as_int() == 59)
             minutes_->set_value(55);
     });
+    halfOfDay_ = Gtk::make_managed<Gtk::DropDown>(std::vector<Glib::ustring>{"AM", "PM"});
+    halfOfDay_->set_valign(Gtk::Align::CENTER);
     auto* picker = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+    picker->add_css_class("time-picker");
+    picker->set_valign(Gtk::Align::CENTER);
+    picker->set_margin_top(6);
+    picker->set_margin_bottom(6);
     picker->append(*hours_);
-    picker->append(*Gtk::make_managed<Gtk::Label>(":"));
+    auto* colon = Gtk::make_managed<Gtk::Label>(":");
+    picker->append(*colon);
     picker->append(*minutes_);
+    picker->append(*halfOfDay_);
     for (auto* field : {hours_, minutes_}) {
         field->signal_value_changed().connect([this] {
             if (!redrawing_)
                 pickTime();
         });
     }
-    labelledBy(*picker, *timeLabel);
-    // Each field is named for what it holds; the row's label describes both.
-    for (const auto& [field, name] : {std::pair{hours_, "Hours"}, std::pair{minutes_, "Minutes"}}) {
-        gtk_accessible_update_property(GTK_ACCESSIBLE(field->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name,
-                                       -1);
+    halfOfDay_->property_selected().signal_changed().connect([this] {
+        if (!redrawing_)
+            pickTime();
+    });
+    named(*picker, "Time");
+    // Each field is named for what it holds; the row's title describes them all.
+    for (const auto& [field, name] : {std::pair<Gtk::Widget*, const char*>{hours_, "Hours"},
+                                      {minutes_, "Minutes"},
+                                      {halfOfDay_, "AM or PM"}}) {
+        named(*field, name);
         describedAs(*field, "Time");
     }
-    timeRow_->append(*timeLabel);
-    timeRow_->append(*picker);
-    content->append(*timeRow_);
+    timeRow_ = listRow("Time", *picker);
+
+    auto* list = Gtk::make_managed<Gtk::ListBox>();
+    list->set_selection_mode(Gtk::SelectionMode::NONE);
+    list->add_css_class("boxed-list");
+    list->append(*switchRow);
+    list->append(*timeRow_);
+    content->append(*list);
 
     auto* explanation = wrappingLabel(
         "Every morning: today's appointments, follow-ups and to-dos, plus booked jobs that aren't on the "
@@ -180,6 +215,22 @@ MorningSettingsView::MorningSettingsView(Gtk::Window* parent, MorningSummary& mo
     // Not cancelled when the view goes: a refresh stopped halfway would leave no summary scheduled.
     signal_show().connect([this] { async::spawn(*platform_.queue, morning_.refresh()); });
     morning_.onChange().connect(sigc::mem_fun(*this, &MorningSettingsView::redraw));
+    interface_ = desktopInterface();
+    if (interface_)
+        interface_->signal_changed("clock-format").connect([this](const Glib::ustring&) {
+            followClockFormat();
+        });
+    followClockFormat();
+}
+
+void MorningSettingsView::followClockFormat() {
+    hourFormat_ = hourFormatNamed(interface_ ? std::string(interface_->get_string("clock-format")) : "");
+    const bool twelve = hourFormat_ == HourFormat::Twelve;
+    // The fields change under the time shown, which stays as it is.
+    redrawing_ = true;
+    hours_->set_range(twelve ? 1 : 0, twelve ? 12 : 23);
+    halfOfDay_->set_visible(twelve);
+    redrawing_ = false;
     redraw();
 }
 
@@ -187,11 +238,14 @@ void MorningSettingsView::redraw() {
     redrawing_ = true;
     toggle_->set_active(morning_.enabled());
     const auto [hour, minute] = morning_.hourMinute();
+    const auto shown = shownHour(hour, hourFormat_);
     // Setting a field rewrites its text, which would drop digits being typed into it.
-    if (hours_->get_value_as_int() != hour)
-        hours_->set_value(hour);
+    if (hours_->get_value_as_int() != shown.hour)
+        hours_->set_value(shown.hour);
     if (minutes_->get_value_as_int() != minute)
         minutes_->set_value(minute);
+    if (halfOfDay_->get_selected() != (shown.pm ? 1u : 0u))
+        halfOfDay_->set_selected(shown.pm ? 1 : 0);
     timeRow_->set_visible(morning_.enabled());
     warningRow_->set_visible(morning_.notificationsOff());
     redrawing_ = false;
@@ -200,7 +254,8 @@ void MorningSettingsView::redraw() {
 }
 
 void MorningSettingsView::pickTime() {
-    morning_.setTime(pickedTime(hours_->get_value_as_int(), minutes_->get_value_as_int(),
+    const ShownHour shown{hours_->get_value_as_int(), halfOfDay_->get_selected() == 1};
+    morning_.setTime(pickedTime(hourOfDay(shown, hourFormat_), minutes_->get_value_as_int(),
                                 platform_.clock->now(), platform_.clock->zone()));
 }
 

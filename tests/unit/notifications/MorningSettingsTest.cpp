@@ -1,5 +1,7 @@
 #include "notifications/MorningSettings.h"
 
+#include "notifications/HourFormat.h"
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -32,3 +34,25 @@ TEST(MorningSettings, PickedTimeKeepsTheWallTimeEvenOnADayAClockChangeSkipsIt) {
 }
 
 } // namespace
+
+TEST(HourFormat, EveryHourOfTheDayIsShownOnceAndReadBackOnBothClocks) {
+    using namespace halvio::notifications;
+    struct Case {
+        int hour;
+        ShownHour twelve;
+    };
+    const Case cases[] = {{0, {12, false}}, {1, {1, false}}, {11, {11, false}},
+                          {12, {12, true}}, {13, {1, true}}, {23, {11, true}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hour);
+        EXPECT_EQ(shownHour(c.hour, HourFormat::Twelve), c.twelve);
+        EXPECT_EQ(shownHour(c.hour, HourFormat::TwentyFour), (ShownHour{c.hour, false}));
+    }
+    for (const auto format : {HourFormat::Twelve, HourFormat::TwentyFour}) {
+        for (int hour = 0; hour < 24; ++hour)
+            EXPECT_EQ(hourOfDay(shownHour(hour, format), format), hour);
+    }
+    EXPECT_EQ(hourFormatNamed("12h"), HourFormat::Twelve);
+    for (const char* other : {"24h", "", "12H", "am/pm"})
+        EXPECT_EQ(hourFormatNamed(other), HourFormat::TwentyFour) << other;
+}
