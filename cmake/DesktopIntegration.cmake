@@ -18,6 +18,8 @@ install(FILES ${PROJECT_BINARY_DIR}/install/${HALVIO_APP_ID}.service DESTINATION
 install(FILES ${PROJECT_BINARY_DIR}/install/${HALVIO_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/halvio.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${HALVIO_APP_ID}.svg)
+install(FILES ${PROJECT_SOURCE_DIR}/data/icons/halvio-symbolic.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps RENAME ${HALVIO_APP_ID}-symbolic.svg)
 
 # The same entry for the program in the build tree, for the tests' own desktop.
 set(HALVIO_PROGRAM_EXEC "$<TARGET_FILE:halvio>")
