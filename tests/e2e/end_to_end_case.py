@@ -39,6 +39,11 @@ class EndToEndCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # Every setting first: a missing one skips the case before anything is started that would
+        # outlive it.
+        for name in ("HALVIO_E2E_OUTPUT", "HALVIO_DEMO_CA", "HALVIO_DEMO_SERVICE", "HALVIO_DESKTOP_FILE",
+                     "HALVIO_SERVICE_FILE", "HALVIO_PROGRAM"):
+            setting(name)
         cls.output = pathlib.Path(setting("HALVIO_E2E_OUTPUT")) / cls.__name__
         shutil.rmtree(cls.output, ignore_errors=True)
         cls.output.mkdir(parents=True)

@@ -5,6 +5,7 @@ import pathlib
 import shutil
 import subprocess
 import tempfile
+import time
 
 
 class Screenshots:
@@ -26,3 +27,15 @@ class Screenshots:
         else:
             subprocess.run(["import", "-window", "root", str(target)], check=True, timeout=20)
         return target
+
+    def take_light_and_dark(self, name):
+        """The screen as it is, once with the desktop's light preference and once with its dark one."""
+        pictures = []
+        for scheme in ("prefer-light", "prefer-dark"):
+            subprocess.run(["gsettings", "set", "org.gnome.desktop.interface", "color-scheme", scheme],
+                           check=True, timeout=20)
+            # The program redraws on its next frames; a person would not look sooner either.
+            time.sleep(0.7)
+            pictures.append(self.take(f"{name}-{scheme.removeprefix('prefer-')}"))
+        subprocess.run(["gsettings", "reset", "org.gnome.desktop.interface", "color-scheme"], check=True, timeout=20)
+        return pictures
