@@ -4,6 +4,7 @@ over another business's link, and signing out — on either display system."""
 import os
 import pathlib
 import stat
+import subprocess
 import unittest
 import urllib.parse
 
@@ -45,6 +46,23 @@ class SignInAndWebApp(EndToEndCase):
         self.ui.type_into(None, "Morgan", root=dialog)
         self.ui.button("OK", root=dialog)
         self.page.text("prompt: Morgan")
+
+    def test_3a_the_programs_keys_work_from_the_page(self):
+        if self.on_wayland():
+            self.skipTest("the headless compositor has no keyboard")
+        self.page.link("Today").press()
+        self.wait_for_business("Acme Plumbing")
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+question"], check=True)
+        shortcuts = self.ui.window("Keyboard Shortcuts")
+        self.screenshots.take("keyboard-shortcuts")
+        self.assertTrue(wait_until(lambda: self.ui.is_active(shortcuts), 10, "the shortcuts window to take focus"))
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], check=True)
+        wait_until(lambda: not self.ui.all(pyatspi.ROLE_FRAME, "Keyboard Shortcuts"), 10, "the shortcuts window to close")
+
+        handed_off = len(self.browser_opened.read_text().split())
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "F1"], check=True)
+        wait_until(lambda: len(self.browser_opened.read_text().split()) == handed_off + 1, 20, "help in the browser")
+        self.assertEqual(self.browser_opened.read_text().split()[-1], f"https://{DOMAIN}/support")
 
     def test_4_a_second_launch_hands_over_another_business_link(self):
         link = self.new_business_link("owner@bramble.example", "Bramble Bakery")

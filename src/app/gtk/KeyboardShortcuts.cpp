@@ -10,6 +10,8 @@ namespace {
 constexpr const char* layout = R"(<interface>
   <object class="GtkShortcutsWindow" id="shortcuts">
     <property name="modal">true</property>
+    <!-- Its name for screen readers and window lists; GTK would name it after its type. -->
+    <property name="title">Keyboard Shortcuts</property>
     <child>
       <object class="GtkShortcutsSection">
         <property name="section-name">shortcuts</property>
