@@ -6,6 +6,8 @@
 #include "app/gtk/HalvioApplication.h"
 #include "notifications/MorningSummary.h"
 #include "notifications/gtk/MorningSettingsView.h"
+#include "notifier/AgentAutostart.h"
+#include "notifier/AgentPath.h"
 #include "platform/ActivityAnnouncer.h"
 #include "platform/BuildSettings.h"
 #include "platform/linux/LibsecretStore.h"
@@ -45,6 +47,11 @@ void startKeyringWith(const std::string& link) {
     ASSERT_EQ(pclose(daemon), 0);
     LibsecretStore store;
     ASSERT_TRUE(store.add(build::keychainService, Session::credentialAccount, "Halvio sign-in", link));
+}
+
+// The agent's autostart entry in this session's own configuration folder.
+std::filesystem::path autostartEntry() {
+    return notifier::AgentAutostart::forThisUser(notifier::agentPath()).path();
 }
 
 // Launches the built program again, as the desktop does for a link the user opens, and waits
@@ -154,6 +161,9 @@ TEST_F(ApplicationTest, AStoredSignInShowsTheWebAppFirstInTheOneWindow) {
         EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
     }
 
+    // Signed in, the notification agent starts at this user's next login.
+    EXPECT_EQ(readFile(autostartEntry()), notifier::AgentAutostart::entryText(notifier::agentPath()));
+
     // Launching again without an address brings back the one window; it opens no other.
     launchAgain("");
     waitFor([] { return false; }, std::chrono::milliseconds{300});
@@ -238,12 +248,20 @@ TEST_F(ApplicationTest, ThePrimaryMenuHoldsEveryCommandInOrderWithItsKeys) {
     ASSERT_TRUE(waitFor([&] { return !menuShown(); }));
 
     // The keyboard shortcuts and About windows come over the window and go with Escape.
-    for (const auto& [action, type] : std::vector<std::pair<const char*, GType>>{
-             {"shortcuts", GTK_TYPE_SHORTCUTS_WINDOW}, {"about", ADW_TYPE_ABOUT_WINDOW}}) {
+    struct Shown {
+        const char* action;
+        GType type;
+        std::string_view name;
+    };
+    for (const auto& [action, type, name] :
+         {Shown{"shortcuts", GTK_TYPE_SHORTCUTS_WINDOW, "Keyboard Shortcuts"},
+          Shown{"about", ADW_TYPE_ABOUT_WINDOW, "About Halvio"}}) {
         activate(action);
         ASSERT_TRUE(waitFor([&] { return showingWindowsOf(type).size() == 1; })) << g_type_name(type);
         auto* shown = showingWindowsOf(type).front();
         EXPECT_EQ(gtk_window_get_transient_for(shown), GTK_WINDOW(window().gobj()));
+        // What screen readers and window lists call it.
+        EXPECT_EQ(gtk_window_get_title(shown) != nullptr ? gtk_window_get_title(shown) : "", name);
         ASSERT_TRUE(waitFor([&] { return gtk_window_is_active(shown); }));
         press("Escape");
         ASSERT_TRUE(waitFor([&] { return showingWindowsOf(type).empty(); })) << g_type_name(type);
@@ -383,6 +401,7 @@ TEST_F(ApplicationTest, SignOutAsksFirstAndThenReturnsToTheSignInScreen) {
     ASSERT_TRUE(waitFor([&] { return screenAs<signin::gtk::SignInView>() != nullptr; }));
     EXPECT_FALSE(Session::shared().message().has_value());
     EXPECT_EQ(LibsecretStore().lookup(build::keychainService, Session::credentialAccount), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(autostartEntry()));
     for (const char* action : {"morning-settings", "sign-out", "reload", "talk"})
         EXPECT_FALSE(enabled(action)) << action;
     EXPECT_TRUE(enabled("help"));

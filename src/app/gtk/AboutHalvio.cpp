@@ -27,6 +27,8 @@ void AboutHalvio::present(Gtk::Window* parent) {
     adw_about_window_set_copyright(ADW_ABOUT_WINDOW(about), "© 2026 Halvio");
     const char* developers[] = {"The Halvio team", nullptr};
     adw_about_window_set_developers(ADW_ABOUT_WINDOW(about), developers);
+    // Its name for screen readers and window lists; GTK would name it after its type.
+    gtk_window_set_title(GTK_WINDOW(about), "About Halvio");
     if (parent != nullptr) {
         gtk_window_set_transient_for(GTK_WINDOW(about), parent->gobj());
         gtk_window_set_modal(GTK_WINDOW(about), TRUE);
