@@ -8,7 +8,6 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/halvio-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT INT TERM
 
 desktop-file-validate "$build/install/$id.desktop" "$build/build-tree/$id.desktop"
-desktop-file-validate "$build/src/notifier/install/$id.Notifier.desktop"
 appstreamcli validate --pedantic --no-net --explain "$build/install/$id.metainfo.xml"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -16,13 +15,20 @@ status=0
 for file in bin/halvio libexec/halvio-notifier \
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
     "share/icons/hicolor/scalable/apps/$id.svg" "share/dbus-1/services/$id.Notifier.service" \
-    "share/dbus-1/services/$id.service" \
-    "etc/xdg/autostart/$id.Notifier.desktop"; do
+    "share/dbus-1/services/$id.service" share/doc/halvio/copyright share/doc/halvio/changelog.gz \
+    share/man/man1/halvio.1.gz share/man/man8/halvio-notifier.8.gz; do
     if [ ! -e "$prefix/$file" ]; then
         echo "not installed: $file" >&2
         status=1
     fi
 done
+# Nothing for every user of the machine: the agent's autostart entry is the program's to write,
+# into the folder of a user who signs in.
+if [ -e "$prefix/etc" ]; then
+    echo "installed under etc/:" >&2
+    find "$prefix/etc" ! -type d >&2
+    status=1
+fi
 # The web process extension, alone in its folder under the libraries (lib/ or lib/<triplet>/).
 set -- "$prefix"/lib*/halvio/web-extension/* "$prefix"/lib/*/halvio/web-extension/*
 found=0

@@ -3,12 +3,15 @@
 
 #include "app/gtk/DesktopPlatform.h"
 #include "app/gtk/HalvioApplication.h"
+#include "notifier/AgentAutostart.h"
+#include "notifier/AgentPath.h"
 #include "platform/linux/KeyFileDefaults.h"
 #include "signin/gtk/InputField.h"
 #include "signin/gtk/SignInView.h"
 #include "support/WebTesting.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace halvio;
@@ -37,6 +40,9 @@ TEST(ApplicationStart, SignedOutItShowsTheSignInScreenInTheWindowItLeftLastTime)
         waitFor([&] { return application->window() != nullptr && application->window()->is_active(); }));
     auto& window = *application->window();
     ASSERT_NE(dynamic_cast<signin::gtk::SignInView*>(window.root().screen()), nullptr);
+    // Never signed in here: nothing starts at this user's login.
+    EXPECT_FALSE(
+        std::filesystem::exists(notifier::AgentAutostart::forThisUser(notifier::agentPath()).path()));
     int width = 0, height = 0;
     window.get_default_size(width, height);
     EXPECT_EQ(width, 1100);

@@ -1,8 +1,8 @@
 #include "app/gtk/DesktopPlatform.h"
 
+#include "notifier/AgentPath.h"
 #include "notifier/DesktopNotificationCenter.h"
 #include "notifier/NotificationStore.h"
-#include "notifier/NotifierBuildSettings.h"
 #include "platform/BuildSettings.h"
 #include "platform/gtk/GtkProcessActivity.h"
 #include "platform/gtk/WindowActivity.h"
@@ -16,24 +16,11 @@
 #include "web/gtk/EngineSettings.h"
 #include "web/gtk/WebKitWebsiteData.h"
 
-#include <filesystem>
 #include <gio/gio.h>
 
 namespace halvio::app::gtk {
 
 namespace {
-
-// The agent beside a program run from its build tree, else the installed one.
-std::string notifierAgentPath() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const auto buildTree = self.parent_path() / "src" / "notifier" / "halvio-notifier";
-        if (std::filesystem::exists(buildTree, error))
-            return buildTree.string();
-    }
-    return std::string(build::notifier::installedAgentPath);
-}
 
 // Development builds talk to a local stand-in of the service signed by their own CA; every
 // other build trusts the system's authorities.
@@ -63,7 +50,7 @@ Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application) 
     platform.secrets = secrets;
     platform.defaults = std::make_shared<KeyFileDefaults>();
     platform.notifications = std::make_shared<notifier::DesktopNotificationCenter>(
-        *queue, *clock, notifier::NotificationStore::defaultPath(), notifierAgentPath());
+        *queue, *clock, notifier::NotificationStore::defaultPath(), notifier::agentPath());
     platform.websiteData = std::make_shared<web::gtk::WebKitWebsiteData>();
     platform.http = httpClient();
     platform.workspace = std::make_shared<GioWorkspace>(web::gtk::environmentForThisProgramOnly());

@@ -1,5 +1,6 @@
 #include "app/gtk/HalvioApplication.h"
 
+#include "notifier/AgentPath.h"
 #include "platform/BuildSettings.h"
 #include "session/Session.h"
 #include "widgets/gtk/Styles.h"
@@ -36,6 +37,9 @@ void HalvioApplication::on_startup() {
     Platform::install(makePlatform_(counted(this)));
     // The stored sign-in is read before the first screen is chosen.
     Session::shared();
+    // The agent starts at login for whoever signed in here, and only while signed in.
+    autostart_ = std::make_unique<notifier::SignedInAutostart>(
+        Session::shared(), notifier::AgentAutostart::forThisUser(notifier::agentPath()));
     delegate_ = std::make_unique<AppDelegate>(Platform::current());
     menus_ = std::make_unique<MenuCommands>(counted(this), Platform::current());
     delegate_->launched();
@@ -76,6 +80,7 @@ void HalvioApplication::on_shutdown() {
     // A window still open (the session ending, say); a closed one saved its state as it closed.
     if (window_ != nullptr)
         window_->saveState();
+    autostart_.reset();
     menus_.reset();
     delegate_.reset();
     // Settings are written behind; the last of them reach the disk before the program ends.

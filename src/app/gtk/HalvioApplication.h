@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/gtk/MainWindow.h"
 #include "app/gtk/MenuCommands.h"
+#include "notifier/SignedInAutostart.h"
 #include "platform/Platform.h"
 
 #include <functional>
@@ -36,6 +37,7 @@ private:
     PlatformMaker makePlatform_;
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<MenuCommands> menus_;
+    std::unique_ptr<notifier::SignedInAutostart> autostart_;
     MainWindow* window_ = nullptr;
 };
 
