@@ -14,7 +14,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 status=0
 for file in bin/halvio libexec/halvio-notifier \
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
-    "share/icons/hicolor/scalable/apps/$id.svg" "share/dbus-1/services/$id.Notifier.service" \
+    "share/icons/hicolor/scalable/apps/$id.svg" "share/icons/hicolor/symbolic/apps/$id-symbolic.svg" \
+    "share/dbus-1/services/$id.Notifier.service" \
     "share/dbus-1/services/$id.service" share/doc/halvio/copyright share/doc/halvio/changelog.gz \
     share/man/man1/halvio.1.gz share/man/man8/halvio-notifier.8.gz; do
     if [ ! -e "$prefix/$file" ]; then
