@@ -1,5 +1,6 @@
-// Launch to the first frame of the program's window (the sign-in screen, signed out) against the
-// least GTK window. Run it inside a private desktop:
+// Launch to the first frame of the program's window (the sign-in screen, signed out), and the
+// memory of its processes then, against the least GTK window and the least libadwaita window. Run
+// it inside a private desktop:
 //   tests/support/with-display.sh build/bench/halvio_first_frame_bench [--runs N]
 #include "../web/ChildRun.h"
 
@@ -38,18 +39,21 @@ int main(int argc, char** argv) {
         const char* label;
         std::filesystem::path path;
         const char* renderer;
+        const char* argument;
         std::vector<double> ms;
-    } programs[] = {{"bare", folder / "halvio_bench_bare_window", nullptr, {}},
-                    {"bare-cpu", folder / "halvio_bench_bare_window", "cairo", {}},
-                    {"halvio", folder / "halvio_bench_program", nullptr, {}}};
+        std::vector<double> pssMb;
+    } programs[] = {{"bare", folder / "halvio_bench_bare_window", nullptr, "", {}, {}},
+                    {"bare-cpu", folder / "halvio_bench_bare_window", "cairo", "", {}, {}},
+                    {"adw-cpu", folder / "halvio_bench_bare_window", "cairo", "--adwaita", {}, {}},
+                    {"halvio", folder / "halvio_bench_program", nullptr, "", {}, {}}};
 
-    std::printf("%-7s %-8s %14s\n", "run", "program", "first frame ms");
+    std::printf("%-7s %-8s %14s %8s\n", "run", "program", "first frame ms", "PSS MB");
     // One unmeasured round first: the disk cache and the session's services warm up.
     for (int round = 0; round <= runs; ++round) {
         for (auto& program : programs) {
             if (program.renderer != nullptr)
                 g_setenv("GSK_RENDERER", program.renderer, TRUE);
-            ChildRun run(program.path, "");
+            ChildRun run(program.path, program.argument);
             g_unsetenv("GSK_RENDERER");
             const auto shown = run.waitLoaded(std::chrono::seconds{30});
             if (!shown) {
@@ -57,16 +61,24 @@ int main(int argc, char** argv) {
                 return 1;
             }
             const double ms = static_cast<double>(shown->count()) / 1000.0;
-            std::printf("%-7s %-8s %14.1f\n", round == 0 ? "warm-up" : std::to_string(round).c_str(),
-                        program.label, ms);
-            if (round > 0)
+            const double pssMb = static_cast<double>(run.processes().totalPssKb()) / 1024.0;
+            std::printf("%-7s %-8s %14.1f %8.1f\n", round == 0 ? "warm-up" : std::to_string(round).c_str(),
+                        program.label, ms, pssMb);
+            if (round > 0) {
                 program.ms.push_back(ms);
+                program.pssMb.push_back(pssMb);
+            }
         }
     }
-    std::printf("\nmedian first frame: bare %.1f ms, bare-cpu %.1f ms, halvio %.1f ms\n",
-                median(programs[0].ms), median(programs[1].ms), median(programs[2].ms));
-    std::printf("halvio / bare %.2f, halvio / bare-cpu %.2f\n",
-                median(programs[2].ms) / median(programs[0].ms),
-                median(programs[2].ms) / median(programs[1].ms));
+    std::printf("\n%-8s %16s %12s\n", "program", "first frame ms", "PSS MB");
+    for (const auto& program : programs)
+        std::printf("%-8s %16.1f %12.1f\n", program.label, median(program.ms), median(program.pssMb));
+    const auto& halvio = programs[3];
+    for (const auto& other : {programs[1], programs[2]})
+        std::printf("halvio / %s: first frame %.2f, PSS %.2f\n", other.label,
+                    median(halvio.ms) / median(other.ms), median(halvio.pssMb) / median(other.pssMb));
+    std::printf("adw-cpu / bare-cpu (what libadwaita costs): first frame %.2f, PSS %.2f\n",
+                median(programs[2].ms) / median(programs[1].ms),
+                median(programs[2].pssMb) / median(programs[1].pssMb));
     return 0;
 }
