@@ -10,6 +10,7 @@
 #include "web/ResponsePolicy.h"
 #include "web/ScriptDialog.h"
 #include "web/WebCommands.h"
+#include "web/gtk/PageContextMenu.h"
 #include "web/gtk/ScriptDialogWindow.h"
 #include "web/gtk/ViewerWindow.h"
 
@@ -205,6 +206,12 @@ void Coordinator::connectView(WebKitWebView* view) {
             return static_cast<Coordinator*>(self)->fileChooser(source, request);
         }),
         this);
+    g_signal_connect(view, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView* source, WebKitContextMenu* menu, WebKitHitTestResult* hit,
+                                    gpointer self) -> gboolean {
+                         return static_cast<Coordinator*>(self)->contextMenu(source, menu, hit);
+                     }),
+                     this);
 }
 
 void Coordinator::processEnded(WebKitWebView* view) {
@@ -327,12 +334,8 @@ GtkWidget* Coordinator::createView(WebKitWebView* view, WebKitNavigationAction* 
 
 GtkWidget* Coordinator::openViewer(WebKitWebView* related) {
     auto* view = configuration_->makeView(related);
-    auto viewer = std::make_shared<ViewerWindow>(view, shared_from_this());
-    // One of the program's own windows, like the one whose page opened it.
-    if (auto* opener = windowOf(related)) {
-        if (auto application = opener->get_application())
-            viewer->set_application(application);
-    }
+    // Over the window whose page opened it, and one of the program's own windows like that one.
+    auto viewer = std::make_shared<ViewerWindow>(view, shared_from_this(), platform_, windowOf(related));
     connectView(view);
     viewer->present();
     viewers_.push_back(viewer);
@@ -502,6 +505,25 @@ bool Coordinator::fileChooser(WebKitWebView* view, WebKitFileChooserRequest* req
     });
     chooser->show();
     return TRUE;
+}
+
+bool Coordinator::contextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit) {
+    // The engine's inspector only where its developer extras are on, which the program never does.
+    const bool inspector = webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view));
+    const char* link = webkit_hit_test_result_get_link_uri(hit);
+    trimMenu(menu, hitOf(hit, businessHost_, inspector),
+             [weak = weak_from_this(), address = std::string(link != nullptr ? link : "")] {
+                 if (auto self = weak.lock())
+                     self->openLinkInBrowser(address);
+             });
+    // The engine shows what is left.
+    return FALSE;
+}
+
+void Coordinator::openLinkInBrowser(const std::string& address) {
+    const auto verdict = web::decideNavigation({address, true, false, TargetFrame::Main}, businessHost_);
+    if (verdict.handOff)
+        handOff(*verdict.handOff);
 }
 
 void Coordinator::messageReceived(JSCValue* body) {

@@ -29,7 +29,8 @@ class ViewerWindow;
 
 // Answers every question of a screen's main web view and of the viewer windows its pages open:
 // navigation and responses, new windows, camera and microphone, page loads, page messages,
-// downloads, page dialogs and file inputs. It only translates between the engine and the rules.
+// downloads, page dialogs, file inputs and context menus. It only translates between the engine
+// and the rules.
 class Coordinator : public std::enable_shared_from_this<Coordinator> {
     struct Token {};
 
@@ -89,6 +90,9 @@ private:
     bool tlsFailed(WebKitWebView* view, const char* uri, GTlsCertificate* certificate);
     bool scriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog);
     bool fileChooser(WebKitWebView* view, WebKitFileChooserRequest* request);
+    bool contextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit);
+    // A link's "Open Link" from the context menu, for a link that leaves: handed on as its click.
+    void openLinkInBrowser(const std::string& address);
     void messageReceived(JSCValue* body);
     void downloadStarted(WebKitDownload* download);
     bool decideDestination(WebKitDownload* download, const char* suggested);

@@ -1,5 +1,6 @@
 #include "web/gtk/PagePrinter.h"
 
+#include <gtk/gtkunixprint.h>
 #include <memory>
 
 namespace halvio::web::gtk {
@@ -32,10 +33,31 @@ WebKitPrintOperation* operationFor(WebKitWebView* view, std::function<void(bool)
     return operation;
 }
 
+// The engine's print dialog is transient for the window but not modal to it: made so as it
+// appears, so that the window waits for it like for every other dialog of the program.
+gulong makePrintDialogsModal(GtkWindow* parent) {
+    return g_signal_connect(
+        gtk_window_get_toplevels(), "items-changed",
+        G_CALLBACK(+[](GListModel* toplevels, guint position, guint, guint added, gpointer owner) {
+            for (guint index = position; index < position + added; ++index) {
+                auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, index));
+                if (GTK_IS_PRINT_UNIX_DIALOG(window) && gtk_window_get_transient_for(window) == owner)
+                    gtk_window_set_modal(window, TRUE);
+                g_object_unref(window);
+            }
+        }),
+        parent);
+}
+
 } // namespace
 
 void PagePrinter::withDialog(WebKitWebView* view, GtkWindow* parent) {
     auto* operation = operationFor(view, {});
+    const auto watch = makePrintDialogsModal(parent);
+    struct Unwatch {
+        gulong id;
+        ~Unwatch() { g_signal_handler_disconnect(gtk_window_get_toplevels(), id); }
+    } unwatch{watch};
     // The dialog runs until it is answered. Cancelled, the operation never starts, so it never
     // finishes either.
     if (webkit_print_operation_run_dialog(operation, parent) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {

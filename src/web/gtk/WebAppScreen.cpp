@@ -2,6 +2,7 @@
 
 #include "session/Session.h"
 #include "web/WebCommands.h"
+#include "web/ZoomLevels.h"
 #include "widgets/gtk/Styles.h"
 
 namespace halvio::web::gtk {
@@ -19,15 +20,15 @@ WebAppScreen::WebAppScreen(Url url, const Platform& platform, Coordinator::Optio
         if (auto shown = view.lock())
             shown->reload();
     });
+    // At the kept level before the page loads.
+    page_ = Gtk::make_managed<PageArea>(webView_->view(), keptZoom(platform.defaults.get()),
+                                        platform.defaults, platform.queue);
+    set_child(*page_);
     auto& commands = WebCommands::shared();
     commands.webView = webView_;
     commands.pageReady = false;
     webView_->loadAddress();
 
-    auto* view = webView_->widget();
-    gtk_widget_set_hexpand(view, TRUE);
-    gtk_widget_set_vexpand(view, TRUE);
-    gtk_overlay_set_child(gobj(), view);
     add_overlay(card_);
     card_.set_visible(false);
     card_.signalTryAgain().connect([this] { state_.tryAgain(); });

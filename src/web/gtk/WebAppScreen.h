@@ -5,6 +5,7 @@
 #include "web/WebAppScreenState.h"
 #include "web/gtk/Coordinator.h"
 #include "web/gtk/OfflineCard.h"
+#include "web/gtk/PageArea.h"
 #include "web/gtk/WebView.h"
 #include "web/gtk/WebViewConfiguration.h"
 
@@ -14,8 +15,8 @@
 namespace halvio::web::gtk {
 
 // The window's content while signed in: the business web app filling it, on the page colour,
-// and over it, while the business cannot be reached, the offline card. A new address makes a
-// new screen.
+// with its find bar and zoom, and over it, while the business cannot be reached, the offline
+// card. A new address makes a new screen; its zoom level is kept for the next one.
 class WebAppScreen : public Gtk::Overlay {
 public:
     WebAppScreen(Url url, const Platform& platform, Coordinator::Options options = {});
@@ -25,6 +26,16 @@ public:
     WebView& webView() { return *webView_; }
     Coordinator& coordinator() { return *coordinator_; }
     OfflineCard& offlineCard() { return card_; }
+    WebKitWebView* pageView() const { return webView_->view(); }
+    PageArea& pageArea() { return *page_; }
+
+    // Opens the find bar with the keyboard in it.
+    void showFind() { page_->findBar().showFind(); }
+    void findNext() { page_->findBar().findNext(); }
+    void findPrevious() { page_->findBar().findPrevious(); }
+    void zoomIn() { page_->zoom().zoomIn(); }
+    void zoomOut() { page_->zoom().zoomOut(); }
+    void resetZoom() { page_->zoom().reset(); }
 
 private:
     void redraw();
@@ -33,6 +44,7 @@ private:
     std::shared_ptr<WebViewConfiguration> configuration_;
     std::shared_ptr<Coordinator> coordinator_;
     std::shared_ptr<WebView> webView_;
+    PageArea* page_ = nullptr;
     OfflineCard card_;
     bool appeared_ = false;
 };

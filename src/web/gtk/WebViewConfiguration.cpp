@@ -3,6 +3,7 @@
 #include "web/UserAgent.h"
 #include "web/gtk/EngineSettings.h"
 #include "web/gtk/OtherSitesGuard.h"
+#include "web/gtk/SpellChecking.h"
 
 #include <string>
 
@@ -20,6 +21,7 @@ WebViewConfiguration::WebViewConfiguration()
     webkit_settings_set_enable_fullscreen(settings_, TRUE);
     webkit_settings_set_media_playback_requires_user_gesture(settings_, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings_, FALSE);
+    enableSpellChecking(webkit_web_context_get_default());
     webkit_user_content_manager_register_script_message_handler(contentManager_, messageHandlerName, nullptr);
     // Compositing on a software rasterizer nearly doubles the web process (GL buffers and the
     // rasterizer's state) for no speed; the page, WebGL included, still draws without it.

@@ -6,8 +6,9 @@ namespace halvio::web::gtk {
 
 // What the main web view and its viewer windows share: settings (user agent, full screen),
 // website policies (audible autoplay) and the user content manager that carries the page's
-// message handler. Views made from one configuration use the engine's default network session;
-// where drawing is software-only they draw without GPU compositing.
+// message handler. Views made from one configuration use the engine's default network session
+// and check spelling in the user's languages; where drawing is software-only they draw without GPU
+// compositing.
 class WebViewConfiguration {
 public:
     static constexpr const char* messageHandlerName = "halvioApp";
