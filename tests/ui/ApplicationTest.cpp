@@ -24,10 +24,13 @@
 #include <filesystem>
 #include <gio/gio.h>
 #include <giomm/settings.h>
+#include <glibmm/regex.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <gtk/gtkunixprint.h>
 #include <gtkmm/init.h>
 #include <gtkmm/popover.h>
+#include <set>
 #include <sys/stat.h>
 
 using namespace halvio;
@@ -209,6 +212,19 @@ std::vector<std::pair<std::string, std::string>> itemsOf(const Glib::RefPtr<Gio:
     return items;
 }
 
+// The widgets of GTK type `type` in the tree under `root`.
+std::vector<GtkWidget*> findAllOfType(GtkWidget* root, GType type) {
+    std::vector<GtkWidget*> found;
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child != nullptr;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (G_TYPE_CHECK_INSTANCE_TYPE(child, type))
+            found.push_back(child);
+        const auto more = findAllOfType(child, type);
+        found.insert(found.end(), more.begin(), more.end());
+    }
+    return found;
+}
+
 // The toplevel windows of GTK type `type` that are showing.
 std::vector<GtkWindow*> showingWindowsOf(GType type) {
     std::vector<GtkWindow*> found;
@@ -222,22 +238,81 @@ std::vector<GtkWindow*> showingWindowsOf(GType type) {
     return found;
 }
 
+TEST_F(ApplicationTest, ThePageKeysActOnTheBusinessPageInTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(showBusiness(acme));
+    auto& page = screenAs<web::gtk::WebAppScreen>()->pageArea();
+    ASSERT_TRUE(waitFor([&] { return window().is_active(); }));
+    // The bar's own keys are the page tools' tests'; here the page cannot be reached.
+    press("ctrl+f");
+    ASSERT_TRUE(waitFor([&] { return page.findBar().isOpen(); }));
+    page.findBar().closeFind();
+
+    press("ctrl+plus");
+    ASSERT_TRUE(waitFor([&] { return page.zoom().level() == 110; }));
+    press("ctrl+minus");
+    press("ctrl+minus");
+    ASSERT_TRUE(waitFor([&] { return page.zoom().level() == 90; }));
+    press("ctrl+0");
+    ASSERT_TRUE(waitFor([&] { return page.zoom().level() == 100; }));
+
+    press("F11");
+    ASSERT_TRUE(waitFor([&] { return window().is_fullscreen(); }));
+    press("F11");
+    ASSERT_TRUE(waitFor([&] { return !window().is_fullscreen(); }));
+
+    // The print dialog runs until answered, inside the key's handler: what it looked like is
+    // noted, and it is cancelled, from a timer of the same loop.
+    struct Seen {
+        GtkWindow* parent;
+        bool shown = false;
+        bool modalOverParent = false;
+    } seen{GTK_WINDOW(window().gobj())};
+    g_timeout_add(
+        500,
+        +[](gpointer data) -> gboolean {
+            auto* noted = static_cast<Seen*>(data);
+            const auto dialogs = showingWindowsOf(GTK_TYPE_PRINT_UNIX_DIALOG);
+            if (dialogs.empty())
+                return G_SOURCE_CONTINUE;
+            noted->shown = true;
+            noted->modalOverParent = gtk_window_get_modal(dialogs.front()) &&
+                                     gtk_window_get_transient_for(dialogs.front()) == noted->parent;
+            gtk_dialog_response(GTK_DIALOG(dialogs.front()), GTK_RESPONSE_CANCEL);
+            return G_SOURCE_REMOVE;
+        },
+        &seen);
+    press("ctrl+p");
+    ASSERT_TRUE(waitFor([&] { return seen.shown; }, std::chrono::seconds{30}));
+    EXPECT_TRUE(seen.modalOverParent);
+    ASSERT_TRUE(waitFor([&] { return showingWindowsOf(GTK_TYPE_PRINT_UNIX_DIALOG).empty(); }));
+}
+
 TEST_F(ApplicationTest, ThePrimaryMenuHoldsEveryCommandInOrderWithItsKeys) {
     ASSERT_NO_FATAL_FAILURE(showBusiness(acme));
     using Item = std::pair<std::string, std::string>;
-    EXPECT_THAT(
-        itemsOf(window().menuButton().get_menu_model()),
-        ::testing::ElementsAre(Item{"Morning Summary & Reminders\u2026", "app.morning-settings"}, Item{},
-                               Item{"Sign Out\u2026", "app.sign-out"}, Item{}, Item{"Reload", "app.reload"},
-                               Item{"Talk to Zephy", "app.talk"}, Item{}, Item{"Halvio Help", "app.help"},
-                               Item{"Privacy Policy", "app.privacy"}, Item{},
-                               Item{"Keyboard Shortcuts", "app.shortcuts"}, Item{"About Halvio", "app.about"},
-                               Item{}, Item{"Quit", "app.quit"}, Item{}));
+    EXPECT_THAT(itemsOf(window().menuButton().get_menu_model()),
+                ::testing::ElementsAre(
+                    Item{"Morning Summary & Reminders\u2026", "app.morning-settings"}, Item{},
+                    Item{"Sign Out\u2026", "app.sign-out"}, Item{}, Item{"Reload", "app.reload"},
+                    Item{"Talk to Zephy", "app.talk"}, Item{}, Item{"Halvio Help", "app.help"},
+                    Item{"Privacy Policy", "app.privacy"}, Item{}, Item{"Zoom Out", "app.zoom-out"},
+                    Item{"Reset Zoom", "app.zoom-reset"}, Item{"Zoom In", "app.zoom-in"}, Item{},
+                    Item{"Find\u2026", "app.find"}, Item{"Print\u2026", "app.print"}, Item{},
+                    Item{"Keyboard Shortcuts", "app.shortcuts"}, Item{"About Halvio", "app.about"}, Item{},
+                    Item{"Quit", "app.quit"}, Item{}));
     EXPECT_EQ(window().menuButton().get_icon_name(), "open-menu-symbolic");
     for (const auto& [keys, action] : std::vector<Item>{{"F1", "app.help"},
                                                         {"<Primary>question", "app.shortcuts"},
                                                         {"<Primary>q", "app.quit"},
-                                                        {"<Primary>w", "window.close"}})
+                                                        {"<Primary>w", "window.close"},
+                                                        {"<Primary>f", "app.find"},
+                                                        {"<Primary>plus", "app.zoom-in"},
+                                                        {"<Primary>equal", "app.zoom-in"},
+                                                        {"<Primary>minus", "app.zoom-out"},
+                                                        {"<Primary>0", "app.zoom-reset"},
+                                                        {"<Primary>p", "app.print"},
+                                                        {"<Primary>s", "app.save"},
+                                                        {"F11", "app.fullscreen"}})
         EXPECT_THAT(application->get_actions_for_accel(keys), ::testing::ElementsAre(action)) << keys;
 
     // F10 opens the menu from the keyboard, Escape closes it.
@@ -263,6 +338,22 @@ TEST_F(ApplicationTest, ThePrimaryMenuHoldsEveryCommandInOrderWithItsKeys) {
         // What screen readers and window lists call it.
         EXPECT_EQ(gtk_window_get_title(shown) != nullptr ? gtk_window_get_title(shown) : "", name);
         ASSERT_TRUE(waitFor([&] { return gtk_window_is_active(shown); }));
+        if (type == GTK_TYPE_SHORTCUTS_WINDOW) {
+            // Every key it lists does what it says: the program binds it, or the find bar and
+            // the menu button take it themselves.
+            const std::set<std::string> ownKeys{"<Primary>g", "Return", "<Primary><Shift>g", "<Shift>Return",
+                                                "F10"};
+            for (auto* listed : findAllOfType(GTK_WIDGET(shown), GTK_TYPE_SHORTCUTS_SHORTCUT)) {
+                gchar* accelerators = nullptr;
+                g_object_get(listed, "accelerator", &accelerators, nullptr);
+                for (const auto& keys : Glib::Regex::split_simple(" ", accelerators)) {
+                    if (!ownKeys.contains(keys)) {
+                        EXPECT_FALSE(application->get_actions_for_accel(keys).empty()) << keys;
+                    }
+                }
+                g_free(accelerators);
+            }
+        }
         press("Escape");
         ASSERT_TRUE(waitFor([&] { return showingWindowsOf(type).empty(); })) << g_type_name(type);
     }
@@ -402,7 +493,8 @@ TEST_F(ApplicationTest, SignOutAsksFirstAndThenReturnsToTheSignInScreen) {
     EXPECT_FALSE(Session::shared().message().has_value());
     EXPECT_EQ(LibsecretStore().lookup(build::keychainService, Session::credentialAccount), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(autostartEntry()));
-    for (const char* action : {"morning-settings", "sign-out", "reload", "talk"})
+    for (const char* action : {"morning-settings", "sign-out", "reload", "talk", "find", "zoom-in",
+                               "zoom-out", "zoom-reset", "print"})
         EXPECT_FALSE(enabled(action)) << action;
     EXPECT_TRUE(enabled("help"));
     EXPECT_TRUE(enabled("privacy"));

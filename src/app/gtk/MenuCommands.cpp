@@ -3,13 +3,18 @@
 #include "app/ServicePages.h"
 #include "app/gtk/AboutHalvio.h"
 #include "app/gtk/KeyboardShortcuts.h"
+#include "app/gtk/ShownPage.h"
 #include "notifications/MorningSummary.h"
 #include "platform/BuildSettings.h"
 #include "session/Session.h"
 #include "web/WebCommands.h"
+#include "web/gtk/PageArea.h"
+#include "web/gtk/PagePrinter.h"
+#include "web/gtk/ViewerWindow.h"
 
 #include <giomm/menu.h>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,9 +32,29 @@ Glib::RefPtr<Gio::SimpleAction> addAction(const Glib::RefPtr<Gtk::Application>& 
 }
 
 const std::vector<std::pair<std::string, std::vector<Glib::ustring>>> accelerators = {
-    {"app.reload", {"<Primary>r"}},           {"app.talk", {"<Primary>k"}}, {"app.help", {"F1"}},
-    {"app.shortcuts", {"<Primary>question"}}, {"app.quit", {"<Primary>q"}}, {"window.close", {"<Primary>w"}},
+    {"app.reload", {"<Primary>r"}},
+    {"app.talk", {"<Primary>k"}},
+    {"app.help", {"F1"}},
+    {"app.shortcuts", {"<Primary>question"}},
+    {"app.quit", {"<Primary>q"}},
+    {"window.close", {"<Primary>w"}},
+    {"app.find", {"<Primary>f"}},
+    {"app.zoom-in", {"<Primary>plus", "<Primary>equal", "<Primary>KP_Add"}},
+    {"app.zoom-out", {"<Primary>minus", "<Primary>KP_Subtract"}},
+    {"app.zoom-reset", {"<Primary>0", "<Primary>KP_0"}},
+    {"app.print", {"<Primary>p"}},
+    {"app.save", {"<Primary>s"}},
+    {"app.fullscreen", {"F11"}},
 };
+
+void toggleFullscreen(Gtk::Window* window) {
+    if (window == nullptr)
+        return;
+    if (window->is_fullscreen())
+        window->unfullscreen();
+    else
+        window->fullscreen();
+}
 
 } // namespace
 
@@ -49,6 +74,33 @@ MenuCommands::MenuCommands(const Glib::RefPtr<Gtk::Application>& application, co
               [app = application.get()] { KeyboardShortcuts::present(app->get_active_window()); });
     addAction(application, "about",
               [app = application.get()] { AboutHalvio::present(app->get_active_window()); });
+    // These act on the page in the active window, the main one's or a viewer's.
+    const auto onPage = [app = application.get()](auto act) {
+        return [app, act] {
+            if (auto* page = ShownPage::in(*app).page)
+                act(*page);
+        };
+    };
+    find_ =
+        addAction(application, "find", onPage([](web::gtk::PageArea& page) { page.findBar().showFind(); }));
+    zoomIn_ =
+        addAction(application, "zoom-in", onPage([](web::gtk::PageArea& page) { page.zoom().zoomIn(); }));
+    zoomOut_ =
+        addAction(application, "zoom-out", onPage([](web::gtk::PageArea& page) { page.zoom().zoomOut(); }));
+    zoomReset_ =
+        addAction(application, "zoom-reset", onPage([](web::gtk::PageArea& page) { page.zoom().reset(); }));
+    print_ = addAction(application, "print", [app = application.get()] {
+        const auto shown = ShownPage::in(*app);
+        if (shown.page != nullptr)
+            web::gtk::PagePrinter::withDialog(shown.page->view(), shown.window->gobj());
+    });
+    // A viewer's document is what can be saved; the business web app is a service, not a file.
+    addAction(application, "save", [app = application.get()] {
+        if (auto* viewer = ShownPage::in(*app).viewer)
+            viewer->save();
+    });
+    addAction(application, "fullscreen",
+              [app = application.get()] { toggleFullscreen(app->get_active_window()); });
     addAction(application, "quit", [app = application.get()] {
         for (auto* window : app->get_windows())
             window->close();
@@ -68,6 +120,20 @@ MenuCommands::MenuCommands(const Glib::RefPtr<Gtk::Application>& application, co
     section({{"Sign Out\u2026", "app.sign-out"}});
     section({{"Reload", "app.reload"}, {"Talk to Zephy", "app.talk"}});
     section({{"Halvio Help", "app.help"}, {"Privacy Policy", "app.privacy"}});
+    // Zoom as one row of buttons, as GNOME programs show it.
+    auto zoom = Gio::Menu::create();
+    for (const auto& [label, action, icon] :
+         {std::tuple{"Zoom Out", "app.zoom-out", "zoom-out-symbolic"},
+          std::tuple{"Reset Zoom", "app.zoom-reset", "zoom-original-symbolic"},
+          std::tuple{"Zoom In", "app.zoom-in", "zoom-in-symbolic"}}) {
+        auto item = Gio::MenuItem::create(label, action);
+        item->set_attribute_value("verb-icon", Glib::Variant<Glib::ustring>::create(icon));
+        zoom->append_item(item);
+    }
+    auto zoomRow = Glib::wrap(g_menu_item_new_section(nullptr, G_MENU_MODEL(zoom->gobj())));
+    zoomRow->set_attribute_value("display-hint", Glib::Variant<Glib::ustring>::create("horizontal-buttons"));
+    primaryMenu_->append_item(zoomRow);
+    section({{"Find\u2026", "app.find"}, {"Print\u2026", "app.print"}});
     section({{"Keyboard Shortcuts", "app.shortcuts"}, {"About Halvio", "app.about"}});
     section({{"Quit", "app.quit"}});
 
@@ -81,7 +147,8 @@ MenuCommands::~MenuCommands() {
 
 void MenuCommands::followSession() {
     const bool signedIn = Session::shared().appURL().has_value();
-    for (const auto& action : {morningSettings_, signOut_, reload_, talk_})
+    for (const auto& action :
+         {morningSettings_, signOut_, reload_, talk_, find_, zoomIn_, zoomOut_, zoomReset_, print_})
         action->set_enabled(signedIn);
 }
 
