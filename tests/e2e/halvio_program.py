@@ -12,7 +12,10 @@ class HalvioProgram:
 
     def start(self, *arguments):
         self.log = open(self.log_path, "ab")
-        self.process = subprocess.Popen([self.executable, *arguments], stdout=self.log, stderr=self.log)
+        # In the case's own folder: whatever the program writes where it stands (a printer's file)
+        # stays out of the checkout.
+        self.process = subprocess.Popen([self.executable, *arguments], stdout=self.log, stderr=self.log,
+                                        cwd=self.log_path.parent)
         return self
 
     def open_address(self, address, timeout=30):

@@ -8,12 +8,13 @@ accessibility tree, like the end-to-end tests whose helpers it shares.
 
 import os
 import pathlib
+import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "e2e"))
 
-from end_to_end_case import EndToEndCase, pyatspi, wait_until  # noqa: E402
+from end_to_end_case import EndToEndCase, pyatspi, text_of, wait_until  # noqa: E402
 
 
 class Tour(EndToEndCase):
@@ -43,9 +44,55 @@ class Tour(EndToEndCase):
         self.page.text("listening")
         self.say("Talk to Zephy in the main menu opened the page's Zephy panel", self.screenshots.take_light_and_dark("zephy"))
 
+    def test_5a_find_and_zoom(self):
+        self.keys("ctrl+f")
+        self.ui.find(pyatspi.ROLE_ENTRY, "Find in page")
+        subprocess.run(["xdotool", "type", "--delay", "50", "quote"], check=True)
+        matches = self.ui.label_containing("1 of ")
+        self.say(f"Ctrl+F found 'quote' in the page ({text_of(matches)})", self.screenshots.take_light_and_dark("find"))
+        self.keys("Escape")
+        self.keys("ctrl+plus")
+        self.keys("ctrl+plus")
+        # The level shows for a moment only: one picture.
+        self.say("Ctrl+plus twice zoomed the page", [self.screenshots.take("zoom")])
+        self.keys("ctrl+0")
+
+    def test_5b_a_printed_quote(self):
+        self.page.button("Show the quote").press()
+        viewer = self.ui.window("Quote")
+        wait_until(lambda: self.ui.is_active(viewer), 20, "the Quote window to take focus")
+        self.say("'Show the quote' opened a Quote window", self.screenshots.take_light_and_dark("quote"))
+        self.keys("ctrl+p")
+        dialog = self.ui.window("Print")
+        self.say("Ctrl+P in it asked how to print", [self.screenshots.take("print-dialog")])
+        # This desktop's one printer prints to a PDF file: a click chooses it, as a person would.
+        printer = self.ui.find(pyatspi.ROLE_LABEL, "Print to File", root=dialog)
+        # GTK 4.8 tells where a widget is within its window, not on the screen.
+        box = printer.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        subprocess.run(["xdotool", "search", "--name", "^Print$", "mousemove", "--window", "%1",
+                        str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1"], check=True)
+        # GTK 4.8 names a mnemonic button twice over ("Print Print").
+        print_button = self.ui.find(pyatspi.ROLE_PUSH_BUTTON, None, root=dialog, contains="Print")
+        wait_until(lambda: print_button.getState().contains(pyatspi.STATE_SENSITIVE), 10, "a printer chosen")
+        self.ui.activate(print_button)
+        # The file printer writes into the folder the program was started in.
+        printed = self.output / "output.pdf"
+        wait_until(lambda: printed.exists() and printed.stat().st_size > 0, 30, "the printed quote")
+        wait_until(lambda: not dialog.getState().contains(pyatspi.STATE_VISIBLE), 10, "the dialog to close")
+        page = self.screenshots.folder / f"{self.screenshots.count + 1:02d}-printed-quote"
+        subprocess.run(["pdftoppm", "-png", "-r", "60", "-singlefile", str(printed), str(page)], check=True)
+        self.screenshots.count += 1
+        self.say("The quote as printed", [page.with_suffix(".png")])
+        self.keys("Escape")
+        wait_until(lambda: not self.ui.all(pyatspi.ROLE_FRAME, "Quote"), 10, "the Quote window to close")
+
     def test_6_quit(self):
         self.menu("Quit")
         self.program.wait(timeout=30)
+
+    @staticmethod
+    def keys(keys):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True)
 
     def wait_for_browser(self):
         return wait_until(lambda: self.browser_opened.exists() and self.browser_opened.read_text().strip(), 20,
