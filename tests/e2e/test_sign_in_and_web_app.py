@@ -59,6 +59,13 @@ class SignInAndWebApp(EndToEndCase):
         subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], check=True)
         wait_until(lambda: not self.ui.all(pyatspi.ROLE_FRAME, "Keyboard Shortcuts"), 10, "the shortcuts window to close")
 
+        # The find bar: every button of it has a name a screen reader can say.
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+f"], check=True)
+        self.ui.find(pyatspi.ROLE_ENTRY, "Find in page")
+        self.assertEqual([button.name for button in self.ui.all(pyatspi.ROLE_PUSH_BUTTON)
+                          if button.name.startswith("Gtk") or not button.name], [])
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], check=True)
+
         handed_off = len(self.browser_opened.read_text().split())
         subprocess.run(["xdotool", "key", "--clearmodifiers", "F1"], check=True)
         wait_until(lambda: len(self.browser_opened.read_text().split()) == handed_off + 1, 20, "help in the browser")

@@ -21,6 +21,20 @@ void setUpStep(Gtk::Button& button, const char* icon, const char* name) {
     button.set_focus_on_click(false);
 }
 
+// The search bar's own close button, under `widget` but outside the bar's content.
+void nameCloseButtonsIn(GtkWidget* widget, GtkWidget* content) {
+    if (widget == content)
+        return;
+    if (GTK_IS_BUTTON(widget)) {
+        gtk_widget_set_tooltip_text(widget, "Close");
+        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, "Close", -1);
+        return;
+    }
+    for (auto* child = gtk_widget_get_first_child(widget); child != nullptr;
+         child = gtk_widget_get_next_sibling(child))
+        nameCloseButtonsIn(child, content);
+}
+
 } // namespace
 
 FindBar::FindBar(WebKitWebView* view)
@@ -49,6 +63,8 @@ FindBar::FindBar(WebKitWebView* view)
     set_child(content_);
     connect_entry(entry_);
     set_show_close_button(true);
+    // GTK 4.8 gives the bar's own close button no name for screen readers.
+    nameCloseButtonsIn(GTK_WIDGET(gobj()), GTK_WIDGET(content_.gobj()));
 
     entry_.signal_search_changed().connect([this] { search(); });
     previous_.signal_clicked().connect([this] { findPrevious(); });
