@@ -343,16 +343,20 @@ TEST_F(ApplicationTest, ThePrimaryMenuHoldsEveryCommandInOrderWithItsKeys) {
             // the menu button take it themselves.
             const std::set<std::string> ownKeys{"<Primary>g", "Return", "<Primary><Shift>g", "<Shift>Return",
                                                 "F10"};
+            std::set<std::string> listedKeys;
             for (auto* listed : findAllOfType(GTK_WIDGET(shown), GTK_TYPE_SHORTCUTS_SHORTCUT)) {
                 gchar* accelerators = nullptr;
                 g_object_get(listed, "accelerator", &accelerators, nullptr);
                 for (const auto& keys : Glib::Regex::split_simple(" ", accelerators)) {
+                    listedKeys.insert(keys);
                     if (!ownKeys.contains(keys)) {
                         EXPECT_FALSE(application->get_actions_for_accel(keys).empty()) << keys;
                     }
                 }
                 g_free(accelerators);
             }
+            for (const char* keys : {"<Primary>f", "<Primary>p", "F11", "<Primary>question", "F10"})
+                EXPECT_TRUE(listedKeys.contains(keys)) << keys;
         }
         press("Escape");
         ASSERT_TRUE(waitFor([&] { return showingWindowsOf(type).empty(); })) << g_type_name(type);
