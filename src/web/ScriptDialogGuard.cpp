@@ -12,8 +12,17 @@ void ScriptDialogGuard::answered(TimePoint now, bool stop) {
     stopped_ = stopped_ || stop;
 }
 
+bool ScriptDialogGuard::allowsPrint(TimePoint now) const {
+    return !stopped_ && !(lastPrinted_ && now - *lastPrinted_ < burst);
+}
+
+void ScriptDialogGuard::printed(TimePoint now) {
+    lastPrinted_ = now;
+}
+
 void ScriptDialogGuard::pageLoaded() {
     lastAnswered_.reset();
+    lastPrinted_.reset();
     stopped_ = false;
 }
 

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <gtk/gtkunixprint.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/init.h>
@@ -488,6 +489,41 @@ TEST_F(WebAppScreenTest, APageOpeningDialogsInALoopCanBeStoppedUntilItLoadsAgain
     EXPECT_TRUE(findAll<Gtk::CheckButton>(*again).empty());
     clickNow(findButton(*again, "OK"));
     ASSERT_TRUE(waitFor([&] { return run("String(window.answer)") == "true"; }));
+}
+
+TEST_F(WebAppScreenTest, APagePrintingInALoopGetsOnePrintDialog) {
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    // The print dialog runs until answered, inside the page's call: each one is noted and
+    // cancelled from a timer of the same loop.
+    struct Seen {
+        GtkWindow* parent;
+        int dialogs = 0;
+        bool modalOverParent = true;
+    } seen{window->gobj()};
+    const auto timer = g_timeout_add(
+        100,
+        +[](gpointer data) -> gboolean {
+            auto* noted = static_cast<Seen*>(data);
+            GListModel* toplevels = gtk_window_get_toplevels();
+            for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+                auto* shown = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+                if (GTK_IS_PRINT_UNIX_DIALOG(shown) && gtk_widget_get_visible(GTK_WIDGET(shown))) {
+                    ++noted->dialogs;
+                    noted->modalOverParent = noted->modalOverParent && gtk_window_get_modal(shown) &&
+                                             gtk_window_get_transient_for(shown) == noted->parent;
+                    gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_CANCEL);
+                }
+                g_object_unref(shown);
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &seen);
+    run("setTimeout(() => { for (let n = 0; n < 50; ++n) print(); window.printed = true; }, 0); 'ok'");
+    ASSERT_TRUE(waitFor([&] { return run("String(window.printed)") == "true"; }, std::chrono::seconds{30}));
+    waitFor([] { return false; }, std::chrono::milliseconds{300});
+    g_source_remove(timer);
+    EXPECT_EQ(seen.dialogs, 1) << "the page's own print() still prints, once";
+    EXPECT_TRUE(seen.modalOverParent);
 }
 
 TEST_F(WebAppScreenTest, AFileInputGetsTheDesktopsFileChooser) {

@@ -11,6 +11,7 @@
 #include "web/ScriptDialog.h"
 #include "web/WebCommands.h"
 #include "web/gtk/PageContextMenu.h"
+#include "web/gtk/PagePrinter.h"
 #include "web/gtk/ScriptDialogWindow.h"
 #include "web/gtk/ViewerWindow.h"
 
@@ -200,6 +201,11 @@ void Coordinator::connectView(WebKitWebView* view) {
             return static_cast<Coordinator*>(self)->scriptDialog(source, dialog);
         }),
         this);
+    g_signal_connect(view, "print",
+                     G_CALLBACK(+[](WebKitWebView* source, WebKitPrintOperation*, gpointer self) -> gboolean {
+                         return static_cast<Coordinator*>(self)->pagePrints(source);
+                     }),
+                     this);
     g_signal_connect(
         view, "run-file-chooser",
         G_CALLBACK(+[](WebKitWebView* source, WebKitFileChooserRequest* request, gpointer self) -> gboolean {
@@ -504,6 +510,18 @@ bool Coordinator::fileChooser(WebKitWebView* view, WebKitFileChooserRequest* req
         chooser.reset();
     });
     chooser->show();
+    return TRUE;
+}
+
+bool Coordinator::pagePrints(WebKitWebView* view) {
+    if (!dialogGuards_[view].allowsPrint(platform_.clock->now()))
+        return TRUE;
+    auto* window = windowOf(view);
+    // The dialog runs until answered; the screen may be gone by then.
+    const auto weak = weak_from_this();
+    PagePrinter::withDialog(view, window != nullptr ? window->gobj() : nullptr);
+    if (auto self = weak.lock(); self && std::ranges::count(self->connectedViews_, view) > 0)
+        self->dialogGuards_[view].printed(self->platform_.clock->now());
     return TRUE;
 }
 

@@ -90,6 +90,7 @@ private:
     bool tlsFailed(WebKitWebView* view, const char* uri, GTlsCertificate* certificate);
     bool scriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog);
     bool fileChooser(WebKitWebView* view, WebKitFileChooserRequest* request);
+    bool pagePrints(WebKitWebView* view);
     bool contextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit);
     // A link's "Open Link" from the context menu, for a link that leaves: handed on as its click.
     void openLinkInBrowser(const std::string& address);

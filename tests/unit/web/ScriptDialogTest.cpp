@@ -74,4 +74,22 @@ TEST(ScriptDialogGuard, ADialogSoonAfterTheLastOffersToStopAndAStopLastsUntilThe
     EXPECT_FALSE(guard.offersStop(start + 61s));
 }
 
+TEST(ScriptDialogGuard, APrintSoonAfterTheLastOrFromAStoppedPageIsNotShown) {
+    using namespace std::chrono_literals;
+    using halvio::web::ScriptDialogGuard;
+    ScriptDialogGuard guard;
+    const ScriptDialogGuard::TimePoint start{1'000'000s};
+
+    EXPECT_TRUE(guard.allowsPrint(start));
+    guard.printed(start);
+    EXPECT_FALSE(guard.allowsPrint(start + ScriptDialogGuard::burst - 1ms)) << "print() in a loop";
+    EXPECT_FALSE(guard.allowsPrint(start - 1s)) << "a clock set back is no pause";
+    EXPECT_TRUE(guard.allowsPrint(start + ScriptDialogGuard::burst));
+    guard.pageLoaded();
+    EXPECT_TRUE(guard.allowsPrint(start + 1s)) << "a new page prints at once";
+
+    guard.answered(start + 2s, true);
+    EXPECT_FALSE(guard.allowsPrint(start + 60s)) << "a page stopped from dialogs prints none either";
+}
+
 } // namespace
