@@ -31,6 +31,11 @@ class Tour(EndToEndCase):
         self.menu("Morning Summary & Reminders…")
         done = self.ui.find(pyatspi.ROLE_PUSH_BUTTON, "Done")
         self.say("Morning Summary & Reminders… in the main menu opened the settings", self.screenshots.take_light_and_dark("settings"))
+        # On a desktop with the 12-hour clock, the time is picked on it.
+        subprocess.run(["gsettings", "set", "org.gnome.desktop.interface", "clock-format", "12h"], check=True)
+        self.ui.find(pyatspi.ROLE_COMBO_BOX, "AM or PM")
+        self.say("The same with the desktop's 12-hour clock", [self.screenshots.take("settings-12-hour")])
+        subprocess.run(["gsettings", "reset", "org.gnome.desktop.interface", "clock-format"], check=True)
         self.ui.activate(done)
 
     def test_4_a_link_to_another_site(self):
