@@ -33,7 +33,10 @@ Fate fateOf(MenuItem item, const ContextMenuHit& hit) {
     case MenuItem::OpenLink:
         return openLinkFate(hit.link);
     case MenuItem::DownloadLink:
-        // A business page saved to disk is no file; a file the page made or another site's is.
+        // A business page saved to disk is no file, unless the page says it is one; a file the
+        // page made or another site's is.
+        if (hit.linkIsDownload && hit.link != LinkDestination::None && hit.link != LinkDestination::Nowhere)
+            return Fate::Keep;
         return hit.link == LinkDestination::PageContent || hit.link == LinkDestination::OtherSite
                    ? Fate::Keep
                    : Fate::Drop;

@@ -62,6 +62,8 @@ struct ContextMenuHit {
     LinkDestination link = LinkDestination::None;
     // The user asked for the web inspector and the views have it.
     bool inspectorAllowed = false;
+    // The page marks the link as a download (`<a download>`).
+    bool linkIsDownload = false;
 };
 
 struct TrimmedItem {
@@ -77,7 +79,8 @@ LinkDestination destinationOfLink(std::string_view address, std::string_view bus
 
 // The engine's menu cut to one window of one business: nothing opens another window or walks the
 // page's history, a link that leaves opens in the browser as a click would, a download of a link
-// is offered only for a file from elsewhere, the inspector only when allowed. Separators are
+// is offered only for a file from elsewhere or a link the page marks as a download, the inspector
+// only when allowed. Separators are
 // kept only between items.
 std::vector<TrimmedItem> trimContextMenu(const std::vector<MenuItem>& items, const ContextMenuHit& hit);
 

@@ -35,7 +35,7 @@ textarea, input[type=text] { display: block; margin: 20px; width: 600px; font: 2
   padding: 4px; border: 1px solid gray; }
 </style></head><body>
 <p><a id="inplace" href="/second">Second page</a> <a id="other" href=")" +
-           other + R"(/elsewhere">Other host</a></p>
+           other + R"(/elsewhere">Other host</a> <a id="report" href="/report.csv" download>Report</a></p>
 <textarea id="notes" rows="2"></textarea>
 <input id="subject" type="text">
 <input id="quote" type="file" accept="application/pdf,image/*"><input id="photos" type="file" multiple>
@@ -254,6 +254,13 @@ TEST_F(PageEditingTest, TheContextMenuOpensNoWindowAndSendsOtherSitesToTheBrowse
     ASSERT_TRUE(business.has_value());
     EXPECT_THAT(business->actions, ElementsAre(WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK,
                                                WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD));
+
+    // A business link the page marks as a download: that the web process tells.
+    const auto report = rightClick(run("middleOf('report')"));
+    ASSERT_TRUE(report.has_value());
+    EXPECT_THAT(report->actions, ElementsAre(WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK,
+                                             WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+                                             WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD));
 
     auto other = rightClick(run("middleOf('other')"));
     ASSERT_TRUE(other.has_value());

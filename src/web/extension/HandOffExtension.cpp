@@ -7,6 +7,7 @@
 #include "web/HandOffAddress.h"
 #include "web/HandOffProtocol.h"
 #include "web/RequestPolicy.h"
+#include "web/extension/DownloadLinkMark.h"
 
 #include <string>
 #include <utility>
@@ -51,6 +52,7 @@ public:
 
 private:
     void pageCreated(WebKitWebPage* page) {
+        markDownloadLinks(page);
         g_signal_connect(page, "send-request",
                          G_CALLBACK(+[](WebKitWebPage* source, WebKitURIRequest* request,
                                         WebKitURIResponse* redirected, gpointer self) -> gboolean {

@@ -529,11 +529,15 @@ bool Coordinator::contextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebK
     // The engine's inspector only where its developer extras are on, which the program never does.
     const bool inspector = webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view));
     const char* link = webkit_hit_test_result_get_link_uri(hit);
-    trimMenu(menu, hitOf(hit, businessHost_, inspector),
-             [weak = weak_from_this(), address = std::string(link != nullptr ? link : "")] {
-                 if (auto self = weak.lock())
-                     self->openLinkInBrowser(address);
-             });
+    auto facts = hitOf(hit, businessHost_, inspector);
+    // Only the page's document knows a link marked as a download; the web process tells.
+    if (GVariant* marked = webkit_context_menu_get_user_data(menu);
+        marked != nullptr && g_variant_is_of_type(marked, G_VARIANT_TYPE_BOOLEAN))
+        facts.linkIsDownload = g_variant_get_boolean(marked);
+    trimMenu(menu, facts, [weak = weak_from_this(), address = std::string(link != nullptr ? link : "")] {
+        if (auto self = weak.lock())
+            self->openLinkInBrowser(address);
+    });
     // The engine shows what is left.
     return FALSE;
 }
