@@ -213,6 +213,38 @@ TEST_F(WebAppScreenTest, ABlobPopUpOpensAQuoteWindowAndClosedViewersArePrunedByT
     EXPECT_EQ(width, 900);
     EXPECT_EQ(height, 1000);
     ASSERT_TRUE(waitFor([&] { return evaluate(first->view(), "document.title") == "Q"; }));
+    // Its header bar saves its document under its name, through a chooser over it.
+    Gtk::Button* save = nullptr;
+    for (auto* button : findAll<Gtk::Button>(*first->get_titlebar()))
+        save = button->get_tooltip_text() == "Save" ? button : save;
+    ASSERT_NE(save, nullptr);
+    bool printOffered = false;
+    for (auto* button : findAll<Gtk::Button>(*first->get_titlebar()))
+        printOffered = printOffered || button->get_tooltip_text() == "Print";
+    EXPECT_TRUE(printOffered);
+    clickNow(save);
+    const auto shownChooser = [] {
+        GtkFileChooser* found = nullptr;
+        for (auto* shown : shownWindows())
+            found = GTK_IS_FILE_CHOOSER(shown->gobj()) ? GTK_FILE_CHOOSER(shown->gobj()) : found;
+        return found;
+    };
+    ASSERT_TRUE(waitFor([&] { return shownChooser() != nullptr; }));
+    auto* chooser = shownChooser();
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(chooser)), first->gobj());
+    gchar* name = gtk_file_chooser_get_current_name(chooser);
+    EXPECT_STREQ(name, "Q.html");
+    g_free(name);
+    // Answered once it shows the folder, as a person would: GTK 4.8 reports a folder whose listing
+    // was cut short by the answer as one it could not show.
+    ASSERT_TRUE(waitFor([&] {
+        GFile* folder = gtk_file_chooser_get_current_folder(chooser);
+        if (folder != nullptr)
+            g_object_unref(folder);
+        return folder != nullptr;
+    }));
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(waitFor([&] { return shownChooser() == nullptr; }));
 
     // The page closes its own window.
     run("window.quote.close(); 'ok'");
