@@ -7,6 +7,7 @@
 #include "session/Session.h"
 #include "support/RealLoopFakes.h"
 #include "support/TestHttpsServer.h"
+#include "support/WebScreenSuite.h"
 #include "support/WebTesting.h"
 #include "web/WebCommands.h"
 #include "web/gtk/WebAppScreen.h"
@@ -151,11 +152,8 @@ private:
 class OtherSitesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        g_set_prgname("halvio-ui-test");
-        gtk_init();
-        Gtk::init_gtkmm_internals();
+        business = startWebScreenSuite("halvio-ui-test");
         queue = std::make_shared<GlibMainQueue>();
-        business = std::make_unique<TestServer>(tlsFile("server.pem"), tlsFile("server-key.pem"));
         other = std::make_unique<TestServer>(tlsFile("server.pem"), tlsFile("server-key.pem"));
         if (GInetAddress* outside = addressOutsideLoopback()) {
             plain = std::make_unique<PlainServer>(outside);
@@ -189,9 +187,7 @@ protected:
         other->received.clear();
         if (plain)
             plain->paths.clear();
-        Platform::install(fakes.ports());
-        ASSERT_TRUE(
-            Session::shared().signIn("https://acme.halvio.localhost/?key=" + std::string(businessKey)));
+        ASSERT_NO_FATAL_FAILURE(signInToAcme(fakes, businessKey));
     }
 
     void TearDown() override {

@@ -6,6 +6,7 @@
 #include "support/Files.h"
 #include "support/RealLoopFakes.h"
 #include "support/TestHttpsServer.h"
+#include "support/WebScreenSuite.h"
 #include "support/WebTesting.h"
 #include "web/WebCommands.h"
 #include "web/gtk/PageContextMenu.h"
@@ -119,11 +120,8 @@ struct ShownMenu {
 class PageEditingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        g_set_prgname("halvio-ui-test");
-        gtk_init();
-        Gtk::init_gtkmm_internals();
+        server = startWebScreenSuite("halvio-ui-test");
         queue = std::make_shared<GlibMainQueue>();
-        server = std::make_unique<TestServer>(tlsFile("server.pem"), tlsFile("server-key.pem"));
         server->replies["/"] = {200, "text/html", businessPage(server->port()), {}};
         server->replies["/second"] = {200, "text/html", "<title>Second</title>", {}};
     }
@@ -133,9 +131,7 @@ protected:
     }
 
     void SetUp() override {
-        Platform::install(fakes.ports());
-        ASSERT_TRUE(
-            Session::shared().signIn("https://acme.halvio.localhost/?key=" + std::string(businessKey)));
+        ASSERT_NO_FATAL_FAILURE(signInToAcme(fakes, businessKey));
         folder = std::filesystem::path(g_get_tmp_dir()) /
                  ("editing-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(folder);

@@ -6,6 +6,7 @@
 #include "session/Session.h"
 #include "support/RealLoopFakes.h"
 #include "support/TestHttpsServer.h"
+#include "support/WebScreenSuite.h"
 #include "support/WebTesting.h"
 #include "web/WebCommands.h"
 #include "web/gtk/ViewerWindow.h"
@@ -47,11 +48,8 @@ function showQuote() {
 class PageToolsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        g_set_prgname("halvio-page-tools-test");
-        gtk_init();
-        Gtk::init_gtkmm_internals();
+        server = startWebScreenSuite("halvio-page-tools-test");
         queue = std::make_shared<GlibMainQueue>();
-        server = std::make_unique<TestServer>(tlsFile("server.pem"), tlsFile("server-key.pem"));
         server->replies["/"] = {200, "text/html", businessPage, {}};
     }
     static void TearDownTestSuite() {
@@ -59,11 +57,7 @@ protected:
         queue.reset();
     }
 
-    void SetUp() override {
-        Platform::install(fakes.ports());
-        ASSERT_TRUE(
-            Session::shared().signIn("https://acme.halvio.localhost/?key=" + std::string(businessKey)));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(signInToAcme(fakes, businessKey)); }
 
     void TearDown() override {
         window.reset();

@@ -9,6 +9,7 @@
 #include "support/Files.h"
 #include "support/RealLoopFakes.h"
 #include "support/TestHttpsServer.h"
+#include "support/WebScreenSuite.h"
 #include "support/WebTesting.h"
 #include "web/ResponsePolicy.h"
 #include "web/WebCommands.h"
@@ -68,11 +69,8 @@ function showQuote() {
 class WebAppScreenTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        g_set_prgname("halvio-ui-test");
-        gtk_init();
-        Gtk::init_gtkmm_internals();
+        server = startWebScreenSuite("halvio-ui-test");
         queue = std::make_shared<GlibMainQueue>();
-        server = std::make_unique<TestServer>(tlsFile("server.pem"), tlsFile("server-key.pem"));
         auto& pages = server->replies;
         pages["/"] = {200, "text/html", businessPage(server->port()), {}};
         pages["/second"] = {200, "text/html", "<title>Second</title><p>second page</p>", {}};
@@ -96,9 +94,7 @@ protected:
 
     void SetUp() override {
         server->received.clear();
-        Platform::install(fakes.ports());
-        ASSERT_TRUE(
-            Session::shared().signIn("https://acme.halvio.localhost/?key=" + std::string(businessKey)));
+        ASSERT_NO_FATAL_FAILURE(signInToAcme(fakes, businessKey));
         downloads = std::filesystem::path(g_get_tmp_dir()) /
                     ("downloads-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
