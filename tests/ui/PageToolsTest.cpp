@@ -81,7 +81,7 @@ protected:
         ASSERT_TRUE(waitFor([] { return web::WebCommands::shared().pageReady; }, 30s));
         ASSERT_TRUE(waitFor([&] { return title(view()) == "Acme" && window->is_active(); }));
     }
-    WebKitWebView* view() { return screen->pageView(); }
+    WebKitWebView* view() { return screen->webView().view(); }
     static std::string title(WebKitWebView* view) {
         const char* text = webkit_web_view_get_title(view);
         return text != nullptr ? text : "";
@@ -144,7 +144,7 @@ TEST_F(PageToolsTest, FindCountsMatchesAndStepsThroughThemWithTheKeysAndButtons)
     ASSERT_NO_FATAL_FAILURE(openBusinessPage());
     auto& bar = screen->pageArea().findBar();
     EXPECT_FALSE(bar.get_search_mode());
-    screen->showFind();
+    screen->pageArea().findBar().showFind();
     EXPECT_TRUE(bar.get_search_mode());
     ASSERT_TRUE(waitFor([&] { return typingIn(bar.entry()); })) << "the keyboard is in the field";
 
@@ -184,7 +184,7 @@ TEST_F(PageToolsTest, FindCountsMatchesAndStepsThroughThemWithTheKeysAndButtons)
 TEST_F(PageToolsTest, AWordThePageLacksSaysNoResults) {
     ASSERT_NO_FATAL_FAILURE(openBusinessPage());
     auto& bar = screen->pageArea().findBar();
-    screen->showFind();
+    screen->pageArea().findBar().showFind();
     type(bar, "banana");
     ASSERT_TRUE(waitFor([&] { return label(bar) == "No results"; })) << label(bar);
     EXPECT_TRUE(bar.entry().has_css_class("error"));
@@ -209,7 +209,7 @@ TEST_F(PageToolsTest, EscapeClosesTheFindBarAndThePageHasTheKeysAndNoHighlightBa
     const auto unmarked = pixelsOf(view());
     ASSERT_FALSE(unmarked.empty());
     auto& bar = screen->pageArea().findBar();
-    screen->showFind();
+    screen->pageArea().findBar().showFind();
     type(bar, "apple");
     ASSERT_TRUE(waitFor([&] { return label(bar) == "1 of 3"; }));
     ASSERT_TRUE(waitFor([&] { return pixelsOf(view()) != unmarked; })) << "the match is marked";
@@ -223,7 +223,7 @@ TEST_F(PageToolsTest, EscapeClosesTheFindBarAndThePageHasTheKeysAndNoHighlightBa
     EXPECT_TRUE(waitFor([&] { return run(view(), "keys.join()") == "x"; })) << run(view(), "keys.join()");
 
     // Opened again, it has the text selected, so typing replaces it, and searches it anew.
-    screen->showFind();
+    screen->pageArea().findBar().showFind();
     ASSERT_TRUE(waitFor([&] { return typingIn(bar.entry()); }));
     int start = 0, end = 0;
     EXPECT_TRUE(bar.entry().get_selection_bounds(start, end));
@@ -236,16 +236,16 @@ TEST_F(PageToolsTest, ZoomStepsAlongTheTableAndTheNextScreenStartsWhereItWas) {
     ASSERT_NO_FATAL_FAILURE(openBusinessPage());
     EXPECT_EQ(percent(view()), 100);
     EXPECT_FALSE(fakes.defaults->contains("web.zoom")) << "nothing kept before a change";
-    using Change = std::pair<void (web::gtk::WebAppScreen::*)(), int>;
-    for (const auto& [change, expected] : std::vector<Change>{{&web::gtk::WebAppScreen::zoomIn, 110},
-                                                              {&web::gtk::WebAppScreen::zoomIn, 120},
-                                                              {&web::gtk::WebAppScreen::zoomIn, 133},
-                                                              {&web::gtk::WebAppScreen::zoomOut, 120},
-                                                              {&web::gtk::WebAppScreen::resetZoom, 100},
-                                                              {&web::gtk::WebAppScreen::zoomOut, 90},
-                                                              {&web::gtk::WebAppScreen::zoomOut, 80},
-                                                              {&web::gtk::WebAppScreen::zoomIn, 90}}) {
-        (screen->*change)();
+    using Change = std::pair<void (web::gtk::PageZoom::*)(), int>;
+    for (const auto& [change, expected] : std::vector<Change>{{&web::gtk::PageZoom::zoomIn, 110},
+                                                              {&web::gtk::PageZoom::zoomIn, 120},
+                                                              {&web::gtk::PageZoom::zoomIn, 133},
+                                                              {&web::gtk::PageZoom::zoomOut, 120},
+                                                              {&web::gtk::PageZoom::reset, 100},
+                                                              {&web::gtk::PageZoom::zoomOut, 90},
+                                                              {&web::gtk::PageZoom::zoomOut, 80},
+                                                              {&web::gtk::PageZoom::zoomIn, 90}}) {
+        (screen->pageArea().zoom().*change)();
         EXPECT_EQ(percent(view()), expected);
         EXPECT_EQ(fakes.defaults->integer("web.zoom"), expected);
         auto& indicator = screen->pageArea().zoom().indicator();
@@ -254,19 +254,19 @@ TEST_F(PageToolsTest, ZoomStepsAlongTheTableAndTheNextScreenStartsWhereItWas) {
     }
     // The page lays itself out at the level: its CSS pixels are larger.
     const auto wideAt90 = std::stoi(run(view(), "String(innerWidth)"));
-    screen->resetZoom();
+    screen->pageArea().zoom().reset();
     EXPECT_TRUE(waitFor([&] { return std::stoi(run(view(), "String(innerWidth)")) < wideAt90; }));
 
     for (int i = 0; i < 20; ++i)
-        screen->zoomIn();
+        screen->pageArea().zoom().zoomIn();
     EXPECT_EQ(percent(view()), 300) << "the largest step";
     for (int i = 0; i < 20; ++i)
-        screen->zoomOut();
+        screen->pageArea().zoom().zoomOut();
     EXPECT_EQ(percent(view()), 30) << "the smallest step";
 
-    screen->zoomIn();
-    screen->zoomIn();
-    screen->zoomIn();
+    screen->pageArea().zoom().zoomIn();
+    screen->pageArea().zoom().zoomIn();
+    screen->pageArea().zoom().zoomIn();
     ASSERT_EQ(percent(view()), 80);
     window.reset();
     ASSERT_NO_FATAL_FAILURE(openBusinessPage());
@@ -351,7 +351,7 @@ TEST_F(PageToolsTest, AViewerOpensOverItsOpenerWithFindAndZoomAndEscapeClosesIt)
     auto* viewer = dynamic_cast<web::gtk::ViewerWindow*>(shownWindows(window.get()).front());
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->get_transient_for(), window.get());
-    ASSERT_TRUE(waitFor([&] { return title(viewer->pageView()) == "Q" && viewer->is_active(); }));
+    ASSERT_TRUE(waitFor([&] { return title(viewer->view()) == "Q" && viewer->is_active(); }));
 
     // No larger than the room on the opener's monitor.
     GdkRectangle workArea{};
@@ -367,16 +367,16 @@ TEST_F(PageToolsTest, AViewerOpensOverItsOpenerWithFindAndZoomAndEscapeClosesIt)
     EXPECT_LE(viewer->get_height(), workArea.height);
 
     // At the kept level; its own changes stay its own.
-    EXPECT_EQ(percent(viewer->pageView()), 120);
-    viewer->zoomIn();
-    EXPECT_EQ(percent(viewer->pageView()), 133);
+    EXPECT_EQ(percent(viewer->view()), 120);
+    viewer->pageArea().zoom().zoomIn();
+    EXPECT_EQ(percent(viewer->view()), 133);
     EXPECT_EQ(fakes.defaults->integer("web.zoom"), 120);
     EXPECT_EQ(percent(view()), 120);
-    viewer->resetZoom();
-    EXPECT_EQ(percent(viewer->pageView()), 100);
+    viewer->pageArea().zoom().reset();
+    EXPECT_EQ(percent(viewer->view()), 100);
 
     auto& bar = viewer->pageArea().findBar();
-    viewer->showFind();
+    viewer->pageArea().findBar().showFind();
     ASSERT_TRUE(waitFor([&] { return typingIn(bar.entry()); }));
     type(bar, "pear");
     ASSERT_TRUE(waitFor([&] { return label(bar) == "1 of 2"; })) << label(bar);
@@ -388,7 +388,7 @@ TEST_F(PageToolsTest, AViewerOpensOverItsOpenerWithFindAndZoomAndEscapeClosesIt)
     ASSERT_TRUE(waitFor([&] { return !bar.get_search_mode(); }));
     waitFor([] { return false; }, 200ms);
     EXPECT_FALSE(viewer->closed());
-    EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(viewer->pageView())));
+    EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(viewer->view())));
     press("Escape");
     ASSERT_TRUE(waitFor([&] { return shownWindows(window.get()).empty(); }));
     EXPECT_TRUE(screen->coordinator().viewers().front()->closed());

@@ -31,17 +31,10 @@ public:
     ~ViewerWindow() override;
 
     WebKitWebView* view() const { return view_; }
-    WebKitWebView* pageView() const { return view_; }
     PageArea& pageArea() { return page_; }
     // Once closed, only the view and this flag may be asked for: the window itself is gone.
     bool closed() const { return closed_; }
 
-    void showFind() { page_.findBar().showFind(); }
-    void findNext() { page_.findBar().findNext(); }
-    void findPrevious() { page_.findBar().findPrevious(); }
-    void zoomIn() { page_.zoom().zoomIn(); }
-    void zoomOut() { page_.zoom().zoomOut(); }
-    void resetZoom() { page_.zoom().reset(); }
     // Its document through the print dialog, or saved through the file chooser into the
     // downloads folder; also from the buttons of its header bar.
     void print();

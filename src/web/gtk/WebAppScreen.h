@@ -26,16 +26,8 @@ public:
     WebView& webView() { return *webView_; }
     Coordinator& coordinator() { return *coordinator_; }
     OfflineCard& offlineCard() { return card_; }
-    WebKitWebView* pageView() const { return webView_->view(); }
+    // The view with its find bar and zoom.
     PageArea& pageArea() { return *page_; }
-
-    // Opens the find bar with the keyboard in it.
-    void showFind() { page_->findBar().showFind(); }
-    void findNext() { page_->findBar().findNext(); }
-    void findPrevious() { page_->findBar().findPrevious(); }
-    void zoomIn() { page_->zoom().zoomIn(); }
-    void zoomOut() { page_->zoom().zoomOut(); }
-    void resetZoom() { page_->zoom().reset(); }
 
 private:
     void redraw();
