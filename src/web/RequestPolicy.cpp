@@ -1,5 +1,6 @@
 #include "web/RequestPolicy.h"
 
+#include "platform/Url.h"
 #include "web/Address.h"
 
 #include <algorithm>
@@ -31,6 +32,16 @@ RequestVerdict decideRequest(const OutgoingRequest& request, const std::vector<s
     if (std::ranges::find(businessHosts, hostOf(request.address)) != businessHosts.end())
         return RequestVerdict::Send;
     return request.redirectedFrom ? RequestVerdict::CancelAndReport : RequestVerdict::Divert;
+}
+
+bool keepOffDisk(const OutgoingRequest& request) {
+    if (!isMainFrameDocument(request))
+        return false;
+    const auto url = Url::parse(request.address);
+    if (!url)
+        return false;
+    const auto items = url->queryItems();
+    return std::ranges::any_of(items, [](const QueryItem& item) { return item.name == "key"; });
 }
 
 } // namespace halvio::web

@@ -33,4 +33,10 @@ enum class RequestVerdict {
 // Without business hosts (none known yet) every request is sent.
 RequestVerdict decideRequest(const OutgoingRequest& request, const std::vector<std::string>& businessHosts);
 
+// Whether the main frame's page the request asks for carries a sign-in key in its address (the
+// business page opened with its key). Its reply must stay out of the engine's disk cache: the
+// cache writes a reply a moment after it arrived, so one that arrives as the user signs out would
+// outlive the clearing of the website data, key and all.
+bool keepOffDisk(const OutgoingRequest& request);
+
 } // namespace halvio::web

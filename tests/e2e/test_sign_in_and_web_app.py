@@ -8,6 +8,7 @@ import subprocess
 import unittest
 import urllib.parse
 
+from accessible_ui import NotFound
 from end_to_end_case import DOMAIN, EndToEndCase, pyatspi, text_of, wait_until
 
 
@@ -115,7 +116,10 @@ class SignInAndWebApp(EndToEndCase):
         def holding_key():
             return [str(path) for folder in folders for path in folder.rglob("*")
                     if path.is_file() and not path.is_symlink() and key in path.read_bytes()]
-        wait_until(lambda: not holding_key(), 20, "no file to hold the key")
+        try:
+            wait_until(lambda: not holding_key(), 20, "no file to hold the key")
+        except NotFound:
+            self.fail(f"files that hold the key after signing out: {holding_key()}")
 
 
 if __name__ == "__main__":

@@ -79,6 +79,9 @@ private:
         }
         switch (decideRequest(outgoing, businessHosts_)) {
         case RequestVerdict::Send:
+            if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+                headers != nullptr && keepOffDisk(outgoing))
+                soup_message_headers_replace(headers, "Cache-Control", "no-store");
             return false;
         case RequestVerdict::Divert:
             webkit_uri_request_set_uri(request, handOffAddress(outgoing.address, secret_).c_str());

@@ -116,3 +116,31 @@ TEST(RequestPolicy, WithoutBusinessHostsEveryRequestIsSent) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RequestPolicy, OnlyTheMainFramesPageOpenedWithItsKeyStaysOffTheDisk) {
+    using halvio::web::keepOffDisk;
+    const std::string opened = "https://acme.halvio.example/?key=abcdefghijklmnop";
+    struct Case {
+        const char* what;
+        OutgoingRequest request;
+        bool offDisk;
+    };
+    const Case cases[] = {
+        {"the business page with its key", secure(opened, "document", opened), true},
+        {"a key with no value is still a key", secure("https://acme.halvio.example/?key", "document"), true},
+        {"over plain http, told by the page's address",
+         plain("http://acme.halvio.example/?key=x", "http://acme.halvio.example/?key=x"), true},
+        {"another page of the business", secure("https://acme.halvio.example/jobs", "document"), false},
+        {"a key in a frame's address", secure(opened, "iframe"), false},
+        {"a key in an image's address", secure(opened, "image"), false},
+        {"another item named like it", secure("https://acme.halvio.example/?keys=1&monkey=2", "document"),
+         false},
+        {"not an address", secure("not a url", "document"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keepOffDisk(c.request), c.offDisk) << c.what;
+}
+
+} // namespace
