@@ -23,6 +23,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/init.h>
+#include <string_view>
 #include <tuple>
 
 using namespace halvio;
@@ -208,7 +209,11 @@ TEST_F(WebAppScreenTest, ABlobPopUpOpensAQuoteWindowAndClosedViewersArePrunedByT
     first->get_default_size(width, height);
     EXPECT_EQ(width, 900);
     EXPECT_EQ(height, 1000);
-    ASSERT_TRUE(waitFor([&] { return evaluate(first->view(), "document.title") == "Q"; }));
+    // The view's title, which names the saved document, is told a moment after the page has it.
+    ASSERT_TRUE(waitFor([&] {
+        const char* shown = webkit_web_view_get_title(first->view());
+        return shown != nullptr && std::string_view(shown) == "Q";
+    }));
     // Its header bar saves its document under its name, through a chooser over it.
     Gtk::Button* save = nullptr;
     for (auto* button : findAll<Gtk::Button>(*first->get_titlebar()))
