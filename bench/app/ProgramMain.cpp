@@ -1,10 +1,13 @@
-// The program as it starts for a user who is signed out, reporting the main window's first frame.
+// The program as it starts (the sign-in screen, or the business page for a signed-in user), as
+// main() starts it, reporting the main window's first frame.
 #include "FirstFrameReport.h"
 #include "app/gtk/DesktopPlatform.h"
 #include "app/gtk/HalvioApplication.h"
+#include "web/gtk/EngineSettings.h"
 
 int main(int, char** argv) {
     g_set_prgname("halvio");
+    halvio::web::gtk::configureEngineBeforeDisplay();
     auto application = halvio::app::gtk::HalvioApplication::create(&halvio::app::gtk::makeDesktopPlatform);
     application->signal_window_added().connect(
         [](Gtk::Window* window) { halvio::bench::reportFirstFrame(*window); });

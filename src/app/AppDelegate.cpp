@@ -4,6 +4,8 @@
 #include "notifications/MorningSummary.h"
 #include "notifications/Reminders.h"
 
+#include <utility>
+
 namespace halvio::app {
 
 namespace {
@@ -17,8 +19,10 @@ async::Task<void> refreshMorningThenReminders() {
 
 AppDelegate::AppDelegate(const Platform& platform) : platform_(platform) {
     if (platform_.applicationActivity) {
-        becameActive_ = platform_.applicationActivity->becameActive().connect([this] { refreshReminders(); });
-        resignedActive_ = platform_.applicationActivity->resignedActive().connect([this] { refreshBoth(); });
+        becameActive_ =
+            platform_.applicationActivity->becameActive().connect([this] { ask(Refresh::Reminders); });
+        resignedActive_ =
+            platform_.applicationActivity->resignedActive().connect([this] { ask(Refresh::Both); });
     }
 }
 
@@ -27,27 +31,52 @@ AppDelegate::~AppDelegate() {
     resignedActive_.disconnect();
     if (timer_ != 0)
         platform_.queue->cancel(timer_);
+    if (hold_ != 0)
+        platform_.queue->cancel(hold_);
 }
 
 void AppDelegate::launched() {
     if (timer_ == 0)
         scheduleTimer();
+    if (hold_ == 0 && !settled_)
+        hold_ = platform_.queue->schedule(startupHold, [this] {
+            hold_ = 0;
+            screenSettled();
+        });
+}
+
+void AppDelegate::screenSettled() {
+    if (std::exchange(settled_, true))
+        return;
+    if (hold_ != 0)
+        platform_.queue->cancel(std::exchange(hold_, 0));
+    for (const auto refresh : std::exchange(held_, {}))
+        run(refresh);
 }
 
 void AppDelegate::scheduleTimer() {
     timer_ = platform_.queue->schedule(refreshInterval, [this] {
         // Firings do not wait for one another's refreshes.
         scheduleTimer();
-        refreshBoth();
+        ask(Refresh::Both);
     });
 }
 
-void AppDelegate::refreshBoth() {
-    async::spawn(*platform_.queue, refreshMorningThenReminders());
+void AppDelegate::ask(Refresh refresh) {
+    if (settled_) {
+        run(refresh);
+        return;
+    }
+    // Asked twice in a row while held, once is as fresh.
+    if (held_.empty() || held_.back() != refresh)
+        held_.push_back(refresh);
 }
 
-void AppDelegate::refreshReminders() {
-    async::spawn(*platform_.queue, Reminders::shared().refresh());
+void AppDelegate::run(Refresh refresh) {
+    if (refresh == Refresh::Both)
+        async::spawn(*platform_.queue, refreshMorningThenReminders());
+    else
+        async::spawn(*platform_.queue, Reminders::shared().refresh());
 }
 
 } // namespace halvio::app

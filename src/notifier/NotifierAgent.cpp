@@ -27,6 +27,15 @@ void NotifierAgent::woke() {
     lookSoon();
 }
 
+void NotifierAgent::clockChanged() {
+    lookSoon();
+}
+
+void NotifierAgent::clockWatched() {
+    longestSleep_ = longestWatchedSleep;
+    lookSoon();
+}
+
 void NotifierAgent::lookSoon() {
     if (lookPosted_)
         return;
@@ -55,7 +64,7 @@ void NotifierAgent::look() {
         }
     }
     // A running delivery looks again when it ends.
-    wake_ = queue_.schedule(sleepBefore(next, now, longestSleep), [weak = weak_from_this()] {
+    wake_ = queue_.schedule(sleepBefore(next, now, longestSleep_), [weak = weak_from_this()] {
         if (auto self = weak.lock()) {
             self->wake_ = 0;
             self->look();

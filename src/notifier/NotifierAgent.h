@@ -14,13 +14,15 @@
 namespace halvio::notifier {
 
 // The agent's schedule: it sleeps until the next request falls due (looking again at least once
-// a minute, so that clock and time-zone changes are noticed), then sends every due request and
+// a minute, so that clock and time-zone changes are noticed, or once every half hour where
+// something tells it of those changes), then sends every due request and
 // takes it out of the store. A request leaves the store only once it was sent, so an agent that
 // dies in between sends it again rather than never. A request whose sending failed stays and is
 // tried again a minute later.
 class NotifierAgent : public std::enable_shared_from_this<NotifierAgent> {
 public:
     static constexpr std::chrono::milliseconds longestSleep{std::chrono::minutes{1}};
+    static constexpr std::chrono::milliseconds longestWatchedSleep{std::chrono::minutes{30}};
     static constexpr std::chrono::milliseconds retryDelay{std::chrono::minutes{1}};
 
     NotifierAgent(async::MainQueue& queue, const async::Clock& clock,
@@ -36,6 +38,10 @@ public:
     // The computer woke from sleep. Timers count running time only, so the planned wake-up is
     // late by the time asleep: look again on a later turn.
     void woke();
+    // The wall clock was set or the time zone changed: look again on a later turn.
+    void clockChanged();
+    // Something now tells of clock changes; the agent need not look every minute by itself.
+    void clockWatched();
 
 private:
     void lookSoon();
@@ -50,6 +56,7 @@ private:
     bool lookPosted_ = false;
     bool delivering_ = false;
     std::chrono::system_clock::time_point retryAfter_{};
+    std::chrono::milliseconds longestSleep_ = longestSleep;
     // Sent, but the store failed to take them out: not sent again while they wait for it.
     std::set<std::int64_t> sentNotTakenOut_;
 };

@@ -1,6 +1,7 @@
 // halvio-notifier: delivers the program's scheduled notifications, also while it is closed.
 
 #include "notifier/AgentService.h"
+#include "notifier/ClockChangeWatch.h"
 #include "notifier/FreedesktopNotifications.h"
 #include "notifier/NotifierAgent.h"
 #include "notifier/ProgramLauncher.h"
@@ -47,13 +48,18 @@ int main() {
             std::make_shared<notifier::NotificationStore>(notifier::NotificationStore::defaultPath());
         auto agent = std::make_shared<notifier::NotifierAgent>(queue, clock, store, sender);
         std::unique_ptr<notifier::SleepWatch> sleepWatch;
+        std::unique_ptr<notifier::ClockChangeWatch> clockWatch;
         notifier::AgentService service(
             bus, [&agent] { agent->storeChanged(); },
-            [&agent, &sleepWatch, loop](bool owned) {
+            [&agent, &sleepWatch, &clockWatch, loop](bool owned) {
                 // Without the name another agent delivers; two would deliver twice.
                 if (owned) {
                     agent->start();
                     sleepWatch = std::make_unique<notifier::SleepWatch>([&agent] { agent->woke(); });
+                    clockWatch =
+                        std::make_unique<notifier::ClockChangeWatch>([&agent] { agent->clockChanged(); });
+                    if (clockWatch->watchesClock())
+                        agent->clockWatched();
                 } else {
                     g_main_loop_quit(loop);
                 }

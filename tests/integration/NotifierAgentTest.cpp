@@ -101,6 +101,25 @@ TEST_F(NotifierAgentTest, IdleAgentWakesOnceAMinute) {
     EXPECT_TRUE(sender->sent.empty());
 }
 
+TEST_F(NotifierAgentTest, AnAgentToldOfClockChangesWakesTwiceAnHourAndSeesAChangeAtOnce) {
+    startAgent();
+    agent->clockWatched();
+    loop.advance(1h);
+    EXPECT_EQ(queue.wakeUps, 2);
+
+    // Due at 12:00 in the zone of the moment, which changes to one where that is long past.
+    loop.setZone("America/New_York");
+    ASSERT_TRUE(
+        store->add({"noon", {"noon", "", "", true, ""}, CalendarTrigger{2026, 3, 2, 12, 0}}, loop.now()));
+    agent->storeChanged();
+    loop.advance(1s);
+    EXPECT_TRUE(sender->sent.empty());
+    loop.setZone("Asia/Kolkata");
+    agent->clockChanged();
+    loop.advance(1s);
+    EXPECT_EQ(sender->sent, (Sent{{"noon", 1h + 1s}}));
+}
+
 TEST_F(NotifierAgentTest, EachRequestIsSentOnceAtItsInstantAndLeavesTheStore) {
     addIn("in 90.5 s", 90500ms);
     addAt("fell due while off", {2026, 3, 1, 22, 0});

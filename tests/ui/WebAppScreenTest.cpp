@@ -13,9 +13,11 @@
 #include "support/WebTesting.h"
 #include "web/ResponsePolicy.h"
 #include "web/WebCommands.h"
+#include "web/gtk/PrestartedView.h"
 #include "web/gtk/ScriptDialogWindow.h"
 #include "web/gtk/ViewerWindow.h"
 
+#include <algorithm>
 #include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -198,6 +200,29 @@ TEST_F(WebAppScreenTest, AScriptNavigationToAnotherHostIsHandedOffBeforeItsReque
     EXPECT_TRUE(web::WebCommands::shared().pageReady) << "the page never left";
 }
 
+TEST_F(WebAppScreenTest, APrestartedViewIsTakenAndHoldsNothingButThePage) {
+    web::gtk::PrestartedView::start();
+    // The engine is given time to start its process first, as while the program builds its window.
+    waitFor([] { return false; }, std::chrono::milliseconds{300});
+    open(business("/"));
+    EXPECT_EQ(web::gtk::PrestartedView::take(), nullptr) << "the screen took it";
+    int shown = 0;
+    screen->whenFirstShown([&] { ++shown; });
+    ASSERT_TRUE(waitFor([] { return web::WebCommands::shared().pageReady; }, std::chrono::seconds{30}));
+    ASSERT_TRUE(waitFor([&] { return title() == "Acme"; }));
+    EXPECT_EQ(shown, 1);
+    // No empty page before the business page to go back to, or to reload instead of it.
+    auto* history = webkit_web_view_get_back_forward_list(view());
+    EXPECT_EQ(webkit_back_forward_list_get_back_item(history), nullptr);
+    EXPECT_EQ(run("String(history.length)"), "1");
+    screen->webView().reload();
+    ASSERT_TRUE(waitFor([&] {
+        const auto paths = server->paths();
+        return std::count(paths.begin(), paths.end(), "/") == 2;
+    }));
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(WebAppScreenTest, ABlobPopUpOpensAQuoteWindowAndClosedViewersArePrunedByTheNext) {
     ASSERT_NO_FATAL_FAILURE(openBusinessPage());
     run("showQuote(); 'ok'");
@@ -288,7 +313,10 @@ TEST_F(WebAppScreenTest, TheOfflineCardComesWithARefusedConnectionAndGoesWithAGo
     const std::string address =
         "https://acme.halvio.localhost:" + std::to_string(port) + "/?key=" + std::string(businessKey);
     open(address);
+    bool settled = false;
+    screen->whenFirstShown([&] { settled = true; });
     ASSERT_TRUE(waitFor([&] { return screen->state().offline(); }));
+    EXPECT_TRUE(settled) << "a page that cannot load holds nothing back";
     EXPECT_TRUE(screen->offlineCard().get_visible());
     // It takes the focus, so "Try again" is one key away, and says what it is to a screen reader.
     EXPECT_TRUE(screen->offlineCard().tryAgainButton().has_focus());

@@ -1,8 +1,10 @@
 #include "app/gtk/HalvioApplication.h"
 
+#include "app/FirstScreen.h"
 #include "notifier/AgentPath.h"
 #include "platform/BuildSettings.h"
 #include "session/Session.h"
+#include "web/gtk/PrestartedView.h"
 #include "widgets/gtk/Styles.h"
 
 #include <adwaita.h>
@@ -30,11 +32,16 @@ HalvioApplication::HalvioApplication(PlatformMaker makePlatform)
 
 void HalvioApplication::on_startup() {
     Gtk::Application::on_startup();
+    Platform::install(makePlatform_(counted(this)));
+    // The page's web process takes longer to start than the rest of the program: it starts first,
+    // while the stored sign-in is read and the window is built.
+    if (const auto& defaults = Platform::current().defaults;
+        defaults && FirstScreen::wasBusinessPage(*defaults))
+        web::gtk::PrestartedView::start();
     // What an AdwApplication does at start-up: Adwaita's styles, and a style manager that follows
     // the desktop's light or dark preference.
     adw_init();
     widgets::gtk::installStyles();
-    Platform::install(makePlatform_(counted(this)));
     // The stored sign-in is read before the first screen is chosen.
     Session::shared();
     // The agent starts at login for whoever signed in here, and only while signed in.
@@ -59,6 +66,10 @@ MainWindow& HalvioApplication::presentWindow() {
         };
         window_->signal_hide().connect(forget);
         window_->signal_destroy().connect(forget);
+        window_->root().whenFirstScreenSettled([this] {
+            if (delegate_)
+                delegate_->screenSettled();
+        });
     }
     window_->present();
     return *window_;

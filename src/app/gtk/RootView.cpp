@@ -1,11 +1,13 @@
 #include "app/gtk/RootView.h"
 
 #include "app/Confirmations.h"
+#include "app/FirstScreen.h"
 #include "notifications/MorningSummary.h"
 #include "notifications/gtk/MorningSettingsView.h"
 #include "platform/BuildSettings.h"
 #include "session/Session.h"
 #include "signin/gtk/SignInView.h"
+#include "web/gtk/PrestartedView.h"
 #include "web/gtk/WebAppScreen.h"
 #include "widgets/gtk/DialogWindow.h"
 
@@ -69,12 +71,19 @@ void RootView::showScreen() {
         return;
     if (screen_ != nullptr)
         remove(*screen_);
+    if (platform_.defaults)
+        FirstScreen::keep(*platform_.defaults, address.has_value());
     if (address) {
         web::gtk::Coordinator::Options options;
         options.developmentCertificateAuthority = std::string(build::developmentCertificateAuthority);
-        screen_ = Gtk::make_managed<web::gtk::WebAppScreen>(*address, platform_, options);
+        auto* page = Gtk::make_managed<web::gtk::WebAppScreen>(*address, platform_, options);
+        page->whenFirstShown([this] { firstScreenSettled(); });
+        screen_ = page;
     } else {
+        // Started for a page that is not shown after all.
+        web::gtk::PrestartedView::discard();
         screen_ = Gtk::make_managed<signin::gtk::SignInView>(platform_);
+        firstScreenSettled();
     }
     screen_->set_hexpand(true);
     screen_->set_vexpand(true);
@@ -82,6 +91,20 @@ void RootView::showScreen() {
     shownAddress_ = wanted;
     screenShown_ = true;
     screenChanged_.emit();
+}
+
+void RootView::whenFirstScreenSettled(std::function<void()> then) {
+    if (firstScreenSettled_)
+        then();
+    else
+        onFirstScreenSettled_ = std::move(then);
+}
+
+void RootView::firstScreenSettled() {
+    if (std::exchange(firstScreenSettled_, true))
+        return;
+    if (auto then = std::exchange(onFirstScreenSettled_, nullptr))
+        then();
 }
 
 void RootView::showSettings() {

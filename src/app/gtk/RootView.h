@@ -3,6 +3,7 @@
 #include "app/gtk/ConfirmationDialog.h"
 #include "platform/Platform.h"
 
+#include <functional>
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 #include <memory>
@@ -29,6 +30,9 @@ public:
     bool showsSignIn() const { return screenShown_ && !shownAddress_; }
     // After the screen was replaced by another.
     sigc::signal<void()>& signalScreenChanged() { return screenChanged_; }
+    // Once the first screen has settled: the sign-in screen at once, the business page when it
+    // shows or fails. At once when that has happened already.
+    void whenFirstScreenSettled(std::function<void()> then);
     ConfirmationDialog* switchConfirmation() const { return switchDialog_.get(); }
     ConfirmationDialog* signOutConfirmation() const { return signOutDialog_.get(); }
     notifications::gtk::MorningSettingsView* morningSettings() const { return settings_.get(); }
@@ -38,6 +42,7 @@ private:
     void showScreen();
     void showSettings();
     void showConfirmations();
+    void firstScreenSettled();
 
     Gtk::Window& window_;
     Platform platform_;
@@ -48,6 +53,8 @@ private:
     // The screen is replaced on a later turn: the old one may be inside the handler that signed in.
     sigc::connection pendingScreen_;
     sigc::signal<void()> screenChanged_;
+    bool firstScreenSettled_ = false;
+    std::function<void()> onFirstScreenSettled_;
     std::shared_ptr<notifications::gtk::MorningSettingsView> settings_;
     std::shared_ptr<ConfirmationDialog> switchDialog_;
     std::shared_ptr<ConfirmationDialog> signOutDialog_;

@@ -15,6 +15,7 @@ namespace {
 bool configured = false;
 bool software = false;
 bool choseRenderer = false;
+bool disabledGl = false;
 
 bool hasGpuDriver() {
     std::error_code error;
@@ -63,18 +64,37 @@ bool detectSoftware() {
     return renderer.empty();
 }
 
+void chooseCpuRenderer() {
+    // GTK's GL renderer on a software rasterizer costs about 100 MB and half a second before the
+    // first frame; its cairo renderer draws the same on the CPU directly. A user's choice wins.
+    if (g_getenv("GSK_RENDERER") == nullptr) {
+        g_setenv("GSK_RENDERER", "cairo", TRUE);
+        choseRenderer = true;
+    }
+}
+
 } // namespace
+
+void configureEngineBeforeDisplay() {
+    if (configured || hasGpuDriver())
+        return;
+    configured = true;
+    software = true;
+    chooseCpuRenderer();
+    // GTK would still load Mesa (about 4 MB and 50 ms here) to pick its visual, and the engine
+    // would then keep GL state in the web process too.
+    if (g_getenv("GDK_DEBUG") == nullptr) {
+        g_setenv("GDK_DEBUG", "gl-disable", TRUE);
+        disabledGl = true;
+    }
+}
 
 void configureEngine() {
     if (std::exchange(configured, true))
         return;
     software = detectSoftware();
-    // GTK's GL renderer on a software rasterizer costs about 100 MB and half a second before the
-    // first frame; its cairo renderer draws the same on the CPU directly. A user's choice wins.
-    if (software && g_getenv("GSK_RENDERER") == nullptr) {
-        g_setenv("GSK_RENDERER", "cairo", TRUE);
-        choseRenderer = true;
-    }
+    if (software)
+        chooseCpuRenderer();
 }
 
 bool renderingIsSoftware() {
@@ -82,9 +102,12 @@ bool renderingIsSoftware() {
 }
 
 std::vector<std::string> environmentForThisProgramOnly() {
+    std::vector<std::string> names;
     if (choseRenderer)
-        return {"GSK_RENDERER"};
-    return {};
+        names.emplace_back("GSK_RENDERER");
+    if (disabledGl)
+        names.emplace_back("GDK_DEBUG");
+    return names;
 }
 
 } // namespace halvio::web::gtk

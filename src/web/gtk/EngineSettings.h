@@ -10,6 +10,12 @@ namespace halvio::web::gtk {
 // view's configuration calls it too. Later calls do nothing.
 void configureEngine();
 
+// Before GTK opens the display (before the application object exists): where no GPU driver is
+// present, GTK is kept from loading GL at all (its libraries and start-up cost; the page's WebGL
+// draws in the web process regardless). configureEngine() later needs no probe. A user's own
+// GDK_DEBUG or GSK_RENDERER wins.
+void configureEngineBeforeDisplay();
+
 // Whether pixels can only be drawn by the CPU here (no GPU driver, or GL on a software
 // rasterizer), so that GL paths only add cost. Known once configureEngine() has run.
 bool renderingIsSoftware();

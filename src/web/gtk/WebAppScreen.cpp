@@ -5,17 +5,33 @@
 #include "web/ZoomLevels.h"
 #include "widgets/gtk/Styles.h"
 
+#include <utility>
+
 namespace halvio::web::gtk {
 
 WebAppScreen::WebAppScreen(Url url, const Platform& platform, Coordinator::Options options)
-    : state_(url, platform), configuration_(std::make_shared<WebViewConfiguration>()) {
+    : state_(url, platform), prestarted_(PrestartedView::take()),
+      configuration_(prestarted_ ? prestarted_->configuration() : std::make_shared<WebViewConfiguration>()) {
     widgets::gtk::installStyles();
     add_css_class("page-background");
 
     coordinator_ = Coordinator::make(
         {url, Session::shared().weak_from_this(), [this](bool offline) { state_.setOffline(offline); }},
         configuration_, platform, std::move(options));
-    webView_ = std::make_shared<WebView>(configuration_->makeView(), url);
+    webView_ = std::make_shared<WebView>(prestarted_ ? prestarted_->view() : configuration_->makeView(), url);
+    // Before the coordinator's handlers, which end a failed load's signal.
+    g_signal_connect(webView_->view(), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                         if (event == WEBKIT_LOAD_COMMITTED)
+                             static_cast<WebAppScreen*>(self)->firstShown();
+                     }),
+                     this);
+    g_signal_connect(webView_->view(), "load-failed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char*, GError*, gpointer self) {
+                         static_cast<WebAppScreen*>(self)->firstShown();
+                         return FALSE;
+                     }),
+                     this);
     coordinator_->attachMainView(webView_->view(), [view = std::weak_ptr<WebView>(webView_)] {
         if (auto shown = view.lock())
             shown->reload();
@@ -41,7 +57,22 @@ WebAppScreen::WebAppScreen(Url url, const Platform& platform, Coordinator::Optio
 }
 
 WebAppScreen::~WebAppScreen() {
+    g_signal_handlers_disconnect_by_data(webView_->view(), this);
     coordinator_->detachMainView();
+}
+
+void WebAppScreen::whenFirstShown(std::function<void()> then) {
+    if (shown_)
+        then();
+    else
+        onFirstShown_ = std::move(then);
+}
+
+void WebAppScreen::firstShown() {
+    if (std::exchange(shown_, true))
+        return;
+    if (auto then = std::exchange(onFirstShown_, nullptr))
+        then();
 }
 
 void WebAppScreen::redraw() {

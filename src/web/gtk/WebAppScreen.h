@@ -6,9 +6,11 @@
 #include "web/gtk/Coordinator.h"
 #include "web/gtk/OfflineCard.h"
 #include "web/gtk/PageArea.h"
+#include "web/gtk/PrestartedView.h"
 #include "web/gtk/WebView.h"
 #include "web/gtk/WebViewConfiguration.h"
 
+#include <functional>
 #include <gtkmm/overlay.h>
 #include <memory>
 
@@ -28,17 +30,24 @@ public:
     OfflineCard& offlineCard() { return card_; }
     // The view with its find bar and zoom.
     PageArea& pageArea() { return *page_; }
+    // Once, when the page first commits or its first load fails; at once if it has.
+    void whenFirstShown(std::function<void()> then);
 
 private:
     void redraw();
+    void firstShown();
 
     WebAppScreenState state_;
+    // The view whose web process started with the program, when there was one.
+    std::unique_ptr<PrestartedView> prestarted_;
     std::shared_ptr<WebViewConfiguration> configuration_;
     std::shared_ptr<Coordinator> coordinator_;
     std::shared_ptr<WebView> webView_;
     PageArea* page_ = nullptr;
     OfflineCard card_;
     bool appeared_ = false;
+    bool shown_ = false;
+    std::function<void()> onFirstShown_;
 };
 
 } // namespace halvio::web::gtk

@@ -6,6 +6,7 @@
 #include "web/gtk/SpellChecking.h"
 
 #include <string>
+#include <utility>
 
 namespace halvio::web::gtk {
 
@@ -21,7 +22,6 @@ WebViewConfiguration::WebViewConfiguration()
     webkit_settings_set_enable_fullscreen(settings_, TRUE);
     webkit_settings_set_media_playback_requires_user_gesture(settings_, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings_, FALSE);
-    enableSpellChecking(webkit_web_context_get_default());
     webkit_user_content_manager_register_script_message_handler(contentManager_, messageHandlerName, nullptr);
     // Compositing on a software rasterizer nearly doubles the web process (GL buffers and the
     // rasterizer's state) for no speed; the page, WebGL included, still draws without it.
@@ -36,6 +36,11 @@ WebViewConfiguration::~WebViewConfiguration() {
     g_object_unref(contentManager_);
     g_object_unref(policies_);
     g_object_unref(settings_);
+}
+
+void WebViewConfiguration::pageShown() {
+    if (!std::exchange(spellingOn_, true))
+        enableSpellChecking(webkit_web_context_get_default());
 }
 
 WebKitWebView* WebViewConfiguration::makeView(WebKitWebView* related) const {

@@ -21,6 +21,10 @@ public:
     // A new view of this configuration; `related`, when given, is the view whose page opened it.
     WebKitWebView* makeView(WebKitWebView* related = nullptr) const;
 
+    // Spelling loads its dictionaries (tens of milliseconds) once the first page is shown, so that
+    // they never hold up that page's request. Later calls do nothing.
+    void pageShown();
+
     WebKitUserContentManager* contentManager() const { return contentManager_; }
     WebKitSettings* settings() const { return settings_; }
 
@@ -28,6 +32,7 @@ private:
     WebKitSettings* settings_;
     WebKitWebsitePolicies* policies_;
     WebKitUserContentManager* contentManager_;
+    bool spellingOn_ = false;
 };
 
 } // namespace halvio::web::gtk

@@ -34,6 +34,7 @@ protected:
 TEST_F(AppDelegateTest, LaunchRefreshesNothingAndActivityRefreshesByItsRules) {
     halvio::app::AppDelegate delegate(halvio::Platform::current());
     delegate.launched();
+    delegate.screenSettled();
     fakes.loop->runUntilIdle();
     EXPECT_THAT(fetched(), IsEmpty());
 
@@ -45,6 +46,37 @@ TEST_F(AppDelegateTest, LaunchRefreshesNothingAndActivityRefreshesByItsRules) {
     fakes.applicationActivity->resignActive();
     fakes.loop->runUntilIdle();
     EXPECT_THAT(fetched(), ElementsAre("reminders@0", "morning@10", "reminders@10"));
+}
+
+TEST_F(AppDelegateTest, RefreshesAskedForBeforeTheFirstScreenSettlesWaitForItInTheirOrder) {
+    halvio::app::AppDelegate delegate(halvio::Platform::current());
+    delegate.launched();
+    fakes.applicationActivity->becomeActive();
+    fakes.applicationActivity->resignActive();
+    fakes.applicationActivity->resignActive();
+    fakes.applicationActivity->becomeActive();
+    fakes.loop->advance(3s);
+    EXPECT_THAT(fetched(), IsEmpty()) << "the page is starting";
+
+    delegate.screenSettled();
+    fakes.loop->runUntilIdle();
+    EXPECT_THAT(fetched(), ElementsAre("reminders@3", "morning@3", "reminders@3", "reminders@3"));
+    // Settled once: later activity refreshes at once, and the hold's end adds nothing.
+    delegate.screenSettled();
+    fakes.applicationActivity->becomeActive();
+    fakes.loop->advance(halvio::app::AppDelegate::startupHold);
+    EXPECT_THAT(fetched(),
+                ElementsAre("reminders@3", "morning@3", "reminders@3", "reminders@3", "reminders@3"));
+}
+
+TEST_F(AppDelegateTest, AScreenThatNeverSettlesHoldsRefreshesOnlyForTheHold) {
+    halvio::app::AppDelegate delegate(halvio::Platform::current());
+    delegate.launched();
+    fakes.applicationActivity->becomeActive();
+    fakes.loop->advance(halvio::app::AppDelegate::startupHold - 1s);
+    EXPECT_THAT(fetched(), IsEmpty());
+    fakes.loop->advance(1s);
+    EXPECT_THAT(fetched(), ElementsAre("reminders@10"));
 }
 
 TEST_F(AppDelegateTest, EveryHalfHourBothAreRefreshedMorningFirst) {

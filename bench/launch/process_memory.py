@@ -1,0 +1,64 @@
+"""Memory of a program's processes, read from /proc: anonymous memory (what the processes
+themselves allocated, whatever else the machine maps) beside PSS."""
+
+import pathlib
+from dataclasses import dataclass
+
+
+@dataclass
+class ProcessFigures:
+    pid: int
+    name: str
+    anonymous_kib: int
+    pss_kib: int
+
+
+def _parent_of(pid):
+    try:
+        stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return None
+    # The name in parentheses may hold spaces; the fields after it do not.
+    return int(stat[stat.rindex(")") + 2:].split()[1])
+
+
+def descendants(pid):
+    """`pid` and every process below it."""
+    children = {}
+    for entry in pathlib.Path("/proc").iterdir():
+        if entry.name.isdigit():
+            parent = _parent_of(int(entry.name))
+            if parent is not None:
+                children.setdefault(parent, []).append(int(entry.name))
+    found, waiting = [], [pid]
+    while waiting:
+        current = waiting.pop()
+        found.append(current)
+        waiting.extend(children.get(current, []))
+    return found
+
+
+def _name_of(pid):
+    comm = pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
+    # Chromium's processes may rewrite theirs as one line.
+    arguments = pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").split()
+    # Chromium's processes all share one name; their role is an argument.
+    for argument in arguments:
+        if argument.startswith(b"--type="):
+            return f"{comm}:{argument[7:].decode()}"
+    return comm
+
+
+def figures_of(pids):
+    figures = []
+    for pid in pids:
+        try:
+            values = {}
+            for line in pathlib.Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines()[1:]:
+                key, _, rest = line.partition(":")
+                values[key] = int(rest.split()[0])
+            figures.append(ProcessFigures(pid, _name_of(pid), values.get("Anonymous", 0), values.get("Pss", 0)))
+        except (OSError, ValueError, IndexError):
+            # Gone meanwhile, or a kernel thread with nothing mapped.
+            continue
+    return figures
