@@ -43,8 +43,12 @@ PAGE = ("<!doctype html><html><head><meta charset=utf-8><title>Acme</title><styl
 class PageServer:
     """The business page on 127.0.0.1:443 and [::1]:443, noting when each run's first page request came."""
 
-    def __init__(self, certificate, private_key):
+    def __init__(self, certificate, private_key, page=PAGE, files=None):
+        """`files` maps further paths to (content type, body, extra headers)."""
         self.first_request = None
+        self.requests = 0
+        self.file_requests = 0
+        files = files or {}
         self.lock = threading.Lock()
         server = self
 
@@ -55,18 +59,26 @@ class PageServer:
                 if self.path.startswith("/?key="):
                     now = time.monotonic()
                     with server.lock:
+                        server.requests += 1
                         if server.first_request is None:
                             server.first_request = now
-                    self.reply(200, "text/html; charset=utf-8", PAGE)
+                    self.reply(200, "text/html; charset=utf-8", page)
+                elif self.path in files:
+                    with server.lock:
+                        server.file_requests += 1
+                    kind, body, headers = files[self.path]
+                    self.reply(200, kind, body, headers)
                 elif self.path.startswith("/api/"):
                     # Feeds with nothing in them; never 401, which would sign the program out.
                     self.reply(200, "application/json", b'{"items":[]}')
                 else:
                     self.reply(404, "text/plain", b"not here")
 
-            def reply(self, status, kind, body):
+            def reply(self, status, kind, body, headers=None):
                 self.send_response(status)
                 self.send_header("Content-Type", kind)
+                for name, value in (headers or {}).items():
+                    self.send_header(name, value)
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 self.wfile.write(body)
@@ -163,8 +175,6 @@ def run_once(program, server, settle, folder):
         figures = figures_of(descendants(child.pid) + _agents())
     finally:
         _end(child)
-    if os.environ.get("KEEP_STDERR"):
-        open(os.environ["KEEP_STDERR"], "a").write(f"spawn {int(started*1e6)} request {int(request_at*1e6)}\n" + (home / "stderr").read_text())
     shutil.rmtree(home, ignore_errors=True)
     frame_ms = (frame_at - started) * 1000 if frame_at is not None else None
     return (request_at - started) * 1000, frame_ms, figures

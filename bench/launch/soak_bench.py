@@ -1,0 +1,153 @@
+"""The signed-in program driven for a long while, its memory read as it goes: the business page
+reloads itself, opens and closes a Quote window, downloads a file and asks a question in turn,
+while the keyboard answers the question, finds in the page and zooms, as a person would. Reports
+the anonymous memory of each process at the start, middle and end, and its growth per hour over
+the second half. Run it inside a private desktop, as root (it listens on 443):
+
+    tests/support/with-display.sh /usr/bin/python3 bench/launch/soak_bench.py [--minutes M]
+"""
+
+import argparse
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import launch_bench  # noqa: E402
+from process_memory import descendants, figures_of  # noqa: E402
+
+# Each load takes the next step, counted in the tab's session storage, a few seconds after it shows.
+SOAK_PAGE = launch_bench.PAGE.replace(b"<script>", b"""<a id=download href="/data.bin">data</a><script>
+const step = Number(sessionStorage.step || 0);
+sessionStorage.step = step + 1;
+setTimeout(() => {
+  switch (step % 4) {
+  case 0: {
+    const quote = window.open(URL.createObjectURL(new Blob(['<title>Quote</title><h1>Quote ' + step + '</h1>'],
+                                                           {type: 'text/html'})), 'quote');
+    setTimeout(() => { if (quote) quote.close(); location.reload(); }, 1500);
+    break;
+  }
+  case 1:
+    document.getElementById('download').click();
+    setTimeout(() => location.reload(), 1500);
+    break;
+  case 2:
+    confirm('Keep going?');
+    location.reload();
+    break;
+  default:
+    location.reload();
+  }
+}, 2500);
+""")
+FILES = {"/data.bin": ("application/octet-stream", b"\0" * 200_000,
+                       {"Content-Disposition": 'attachment; filename="data.bin"'})}
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def person():
+    """What the keyboard does between readings: answers a question if one shows, finds, zooms."""
+    keys("Return")
+    keys("ctrl+f")
+    subprocess.run(["xdotool", "type", "--delay", "30", "Job 1"], check=False)
+    keys("Return", "Return", "Escape")
+    keys("ctrl+plus", "ctrl+plus", "ctrl+minus", "ctrl+0")
+
+
+def by_name(figures):
+    totals = {}
+    for figure in figures:
+        totals[figure.name] = totals.get(figure.name, 0) + figure.anonymous_kib / 1024
+    return totals
+
+
+def slope(points):
+    """Least-squares growth of (hour, MiB) points, in MiB an hour."""
+    if len(points) < 2:
+        return 0.0
+    mean_x = sum(x for x, _ in points) / len(points)
+    mean_y = sum(y for _, y in points) / len(points)
+    spread = sum((x - mean_x) ** 2 for x, _ in points)
+    return sum((x - mean_x) * (y - mean_y) for x, y in points) / spread if spread else 0.0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--minutes", type=float, default=10)
+    parser.add_argument("--every", type=float, default=30, help="seconds between memory readings")
+    options = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        raise SystemExit("needs a private X desktop: tests/support/with-display.sh /usr/bin/python3 " + sys.argv[0])
+    if shutil.which("xdotool") is None:
+        raise SystemExit("xdotool is not installed: apt-get install xdotool")
+
+    build = launch_bench.BUILD
+    launch_bench.seed_keyring()
+    server = launch_bench.PageServer(str(build / "demo-ca" / "server.pem"), str(build / "demo-ca" / "server-key.pem"),
+                                     page=SOAK_PAGE, files=FILES)
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="halvio-soak-bench-"))
+    environment = dict(os.environ)
+    for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+        environment[name] = str(folder / name.lower())
+    # The downloads pile up in the run's own folder.
+    (folder / "home").mkdir()
+    environment["HOME"] = str(folder / "home")
+    child = subprocess.Popen([str(build / "halvio")], env=environment, cwd=folder, start_new_session=True,
+                             stdout=subprocess.DEVNULL, stderr=open(folder / "stderr", "wb"))
+    readings = []
+    try:
+        started = time.monotonic()
+        end = started + options.minutes * 60
+        while server.first_request is None and time.monotonic() < started + 60:
+            time.sleep(0.1)
+        if server.first_request is None:
+            raise SystemExit(f"the program asked for no page (see {folder / 'stderr'})")
+        print(f"{options.minutes:g} minutes, memory read every {options.every:g} s\n")
+        print(f"{'minute':>7}  anonymous MiB by process")
+        while time.monotonic() < end and child.poll() is None:
+            next_reading = time.monotonic() + options.every
+            while time.monotonic() < next_reading:
+                person()
+                time.sleep(3)
+            minute = (time.monotonic() - started) / 60
+            totals = by_name(figures_of(descendants(child.pid)))
+            readings.append((minute, totals))
+            print(f"{minute:7.1f}  total {sum(totals.values()):6.1f}  " +
+                  ", ".join(f"{name} {value:.1f}" for name, value in sorted(totals.items()) if value >= 0.5),
+                  flush=True)
+        if child.poll() is not None:
+            raise SystemExit(f"the program ended during the soak (see {folder / 'stderr'})")
+    finally:
+        launch_bench._end(child)
+        server.close()
+
+    if len(readings) < 3:
+        raise SystemExit("too short to tell a trend")
+    first, middle, last = readings[0], readings[len(readings) // 2], readings[-1]
+    # The trend after the first ten minutes (after the first half in a shorter run), fitted over
+    # every reading there: single readings move by a few megabytes with the allocator's timing.
+    settled = [r for r in readings if r[0] >= min(10, last[0] / 2)]
+    print(f"\n{'process':<22} {'start':>7} {'middle':>7} {'end':>7} {'MiB/hour after minute ' + format(settled[0][0], '.0f'):>26}")
+    names = sorted(set(first[1]) | set(last[1]), key=lambda n: -last[1].get(n, 0))
+    for name in names + ["all"]:
+        def value(reading):
+            return sum(reading[1].values()) if name == "all" else reading[1].get(name, 0)
+        values = [value(r) for r in (first, middle, last)]
+        if max(values) >= 0.5:
+            print(f"{name:<22} {values[0]:7.1f} {values[1]:7.1f} {values[2]:7.1f} "
+                  f"{slope([(r[0] / 60, value(r)) for r in settled]):26.1f}")
+    print(f"\nthe page loaded {server.requests} times and its file was fetched {server.file_requests} times")
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
