@@ -24,7 +24,7 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from process_memory import ProcessFigures, descendants, figures_of  # noqa: E402
+from process_memory import activity_of, descendants, figures_of  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BUILD = ROOT / "build"
@@ -43,10 +43,12 @@ PAGE = ("<!doctype html><html><head><meta charset=utf-8><title>Acme</title><styl
 class PageServer:
     """The business page on 127.0.0.1:443 and [::1]:443, noting when each run's first page request came."""
 
-    def __init__(self, certificate, private_key, page=PAGE, files=None):
-        """`files` maps further paths to (content type, body, extra headers)."""
+    def __init__(self, certificate, private_key, page=PAGE, files=None, refuse_every=0):
+        """`files` maps further paths to (content type, body, extra headers); with `refuse_every`
+        N, every Nth page request is refused as a key the service no longer takes (401)."""
         self.first_request = None
         self.requests = 0
+        self.refused = 0
         self.file_requests = 0
         files = files or {}
         self.lock = threading.Lock()
@@ -62,7 +64,13 @@ class PageServer:
                         server.requests += 1
                         if server.first_request is None:
                             server.first_request = now
-                    self.reply(200, "text/html; charset=utf-8", page)
+                        refuse = refuse_every > 0 and server.requests % refuse_every == 0
+                        if refuse:
+                            server.refused += 1
+                    if refuse:
+                        self.reply(401, "text/html; charset=utf-8", b"<title>Expired</title>")
+                    else:
+                        self.reply(200, "text/html; charset=utf-8", page)
                 elif self.path in files:
                     with server.lock:
                         server.file_requests += 1
@@ -144,10 +152,13 @@ class Program:
         self.frame_ms = []
         self.anonymous_mib = []
         self.pss_mib = []
+        self.idle_cpu_ms = []
+        self.idle_wakeups = []
 
 
-def run_once(program, server, settle, folder):
-    """One start: returns (first request ms, first frame ms or None, figures by process)."""
+def run_once(program, server, settle, folder, idle=0):
+    """One start: returns (first request ms, first frame ms or None, figures by process, and for
+    an idle period the CPU ms and wake-ups of all processes in it, else None)."""
     home = pathlib.Path(tempfile.mkdtemp(prefix="run-", dir=folder))
     environment = dict(os.environ)
     # Nothing the engine caches or stores carries over from the run before; the keyring and the
@@ -173,11 +184,19 @@ def run_once(program, server, settle, folder):
         time.sleep(settle)
         frame_at = frames[0] if frames else None
         figures = figures_of(descendants(child.pid) + _agents())
+        rest = None
+        if idle > 0:
+            before = activity_of(descendants(child.pid))
+            time.sleep(idle)
+            after = activity_of(descendants(child.pid))
+            # Processes that came or went meanwhile count for what they did while both readings saw them.
+            both = set(before) & set(after)
+            rest = (sum(after[p][0] - before[p][0] for p in both), sum(after[p][1] - before[p][1] for p in both))
     finally:
         _end(child)
     shutil.rmtree(home, ignore_errors=True)
     frame_ms = (frame_at - started) * 1000 if frame_at is not None else None
-    return (request_at - started) * 1000, frame_ms, figures
+    return (request_at - started) * 1000, frame_ms, figures, rest
 
 
 def _read_frame(child, word, found):
@@ -230,6 +249,8 @@ def main():
     parser.add_argument("--warmup", type=int, default=1)
     parser.add_argument("--settle", type=float, default=5.0, help="seconds from the request to the memory reading")
     parser.add_argument("--programs", default="program,tuned,default,chromium")
+    parser.add_argument("--idle", type=float, default=0, metavar="SECONDS",
+                        help="then measure CPU and wake-ups of all processes over this long at rest")
     parser.add_argument("--trace", metavar="FILE", help="run the first program under strace, its calls to FILE")
     options = parser.parse_args()
     if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
@@ -264,19 +285,23 @@ def main():
         for round_number in range(1 - options.warmup, options.runs + 1):
             counted = round_number >= 1
             for program in programs:
-                request, frame, figures = run_once(program, server, options.settle, folder)
+                request, frame, figures, rest = run_once(program, server, options.settle, folder, options.idle)
                 anonymous = sum(f.anonymous_kib for f in figures) / 1024
                 pss = sum(f.pss_kib for f in figures) / 1024
                 by_process = ", ".join(f"{f.name} {f.anonymous_kib / 1024:.1f}" for f in figures)
                 frame_text = f"{frame:9.0f}" if frame is not None else f"{'—':>9}"
+                rest_text = f"   idle: {rest[0]:.0f} ms CPU, {rest[1]} wake-ups" if rest else ""
                 print(f"{round_number if counted else 'warm-up':<8} {program.label:<9} {request:10.0f} "
-                      f"{frame_text} {anonymous:9.1f} {pss:8.1f}   {by_process}", flush=True)
+                      f"{frame_text} {anonymous:9.1f} {pss:8.1f}   {by_process}{rest_text}", flush=True)
                 if counted:
                     program.request_ms.append(request)
                     if frame is not None:
                         program.frame_ms.append(frame)
                     program.anonymous_mib.append(anonymous)
                     program.pss_mib.append(pss)
+                    if rest:
+                        program.idle_cpu_ms.append(rest[0])
+                        program.idle_wakeups.append(rest[1])
     finally:
         server.close()
         shutil.rmtree(folder, ignore_errors=True)
@@ -285,14 +310,20 @@ def main():
           f"{'median PSS MiB':>14}")
     for p in programs:
         frame = f"{statistics.median(p.frame_ms):15.0f}" if p.frame_ms else f"{'—':>15}"
+        idle = (f"   idle: {statistics.median(p.idle_cpu_ms):.0f} ms CPU, {statistics.median(p.idle_wakeups):.0f} wake-ups"
+                if p.idle_wakeups else "")
         print(f"{p.label:<9} {statistics.median(p.request_ms):17.0f} {frame} "
-              f"{statistics.median(p.anonymous_mib):15.1f} {statistics.median(p.pss_mib):14.1f}")
+              f"{statistics.median(p.anonymous_mib):15.1f} {statistics.median(p.pss_mib):14.1f}{idle}")
     first = programs[0]
     print(f"\npaired by round, {first.label} / other: min / median / max")
     for other in programs[1:]:
         rows = [("request", first.request_ms, other.request_ms), ("anon", first.anonymous_mib, other.anonymous_mib)]
         if len(first.frame_ms) == len(other.frame_ms) == options.runs:
             rows.insert(1, ("frame", first.frame_ms, other.frame_ms))
+        if first.idle_wakeups and other.idle_wakeups and min(other.idle_wakeups) > 0:
+            rows.append(("idle wake-ups", first.idle_wakeups, other.idle_wakeups))
+            if min(other.idle_cpu_ms) > 0:
+                rows.append(("idle CPU", first.idle_cpu_ms, other.idle_cpu_ms))
         text = "; ".join(f"{name} {spread([a / b for a, b in zip(mine, theirs)])}" for name, mine, theirs in rows)
         print(f"  / {other.label:<9} {text}")
 

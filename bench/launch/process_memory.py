@@ -1,6 +1,7 @@
-"""Memory of a program's processes, read from /proc: anonymous memory (what the processes
+"""Memory and activity of a program's processes, read from /proc: anonymous memory (what the processes
 themselves allocated, whatever else the machine maps) beside PSS."""
 
+import os
 import pathlib
 from dataclasses import dataclass
 
@@ -62,3 +63,24 @@ def figures_of(pids):
             # Gone meanwhile, or a kernel thread with nothing mapped.
             continue
     return figures
+
+
+def activity_of(pids):
+    """CPU time (ms) and context switches of all their threads so far, by pid: the difference of
+    two readings is the work done and the times woken in between."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    found = {}
+    for pid in pids:
+        try:
+            stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
+            fields = stat[stat.rindex(")") + 2:].split()
+            cpu_ms = (int(fields[11]) + int(fields[12])) * 1000 / ticks
+            switches = 0
+            for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
+                for line in (task / "status").read_text().splitlines():
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split()[1])
+            found[pid] = (cpu_ms, switches)
+        except (OSError, ValueError, IndexError):
+            continue
+    return found

@@ -1,6 +1,8 @@
 """The signed-in program driven for a long while, its memory read as it goes: the business page
 reloads itself, opens and closes a Quote window, downloads a file and asks a question in turn,
-while the keyboard answers the question, finds in the page and zooms, as a person would. Reports
+while the keyboard answers the question, finds in the page and zooms, as a person would; every
+30th load the service refuses the key, the program signs out, and a sign-in link signs it in
+again. Reports
 the anonymous memory of each process at the start, middle and end, and its growth per hour over
 the second half. Run it inside a private desktop, as root (it listens on 443):
 
@@ -15,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import launch_bench  # noqa: E402
@@ -93,7 +96,7 @@ def main():
     build = launch_bench.BUILD
     launch_bench.seed_keyring()
     server = launch_bench.PageServer(str(build / "demo-ca" / "server.pem"), str(build / "demo-ca" / "server-key.pem"),
-                                     page=SOAK_PAGE, files=FILES)
+                                     page=SOAK_PAGE, files=FILES, refuse_every=30)
     folder = pathlib.Path(tempfile.mkdtemp(prefix="halvio-soak-bench-"))
     environment = dict(os.environ)
     for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
@@ -104,6 +107,7 @@ def main():
     child = subprocess.Popen([str(build / "halvio")], env=environment, cwd=folder, start_new_session=True,
                              stdout=subprocess.DEVNULL, stderr=open(folder / "stderr", "wb"))
     readings = []
+    signed_in_again = 0
     try:
         started = time.monotonic()
         end = started + options.minutes * 60
@@ -118,6 +122,12 @@ def main():
             while time.monotonic() < next_reading:
                 person()
                 time.sleep(3)
+                if server.refused > signed_in_again:
+                    # Signed out by the refusal: a link handed in signs in again, as from an e-mail.
+                    link = "halvio://signin?link=" + urllib.parse.quote(launch_bench.URL, safe="")
+                    subprocess.run([str(build / "halvio"), link], env=environment, cwd=folder,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+                    signed_in_again += 1
             minute = (time.monotonic() - started) / 60
             totals = by_name(figures_of(descendants(child.pid)))
             readings.append((minute, totals))
@@ -145,7 +155,8 @@ def main():
         if max(values) >= 0.5:
             print(f"{name:<22} {values[0]:7.1f} {values[1]:7.1f} {values[2]:7.1f} "
                   f"{slope([(r[0] / 60, value(r)) for r in settled]):26.1f}")
-    print(f"\nthe page loaded {server.requests} times and its file was fetched {server.file_requests} times")
+    print(f"\nthe page was asked for {server.requests} times, its file {server.file_requests} times; "
+          f"signed out and in again {signed_in_again} times")
     shutil.rmtree(folder, ignore_errors=True)
 
 
