@@ -261,6 +261,9 @@ def main():
         "program": Program("program", [str(BUILD / "bench" / "halvio_bench_program")], "loaded"),
         "tuned": Program("tuned", [str(BUILD / "bench" / "halvio_bench_minimal"), "--tuned",
                                    "--allow-certificate", str(certificate), URL], "frame"),
+        "tuned+ours": Program("tuned+ours", [str(BUILD / "bench" / "halvio_bench_minimal"), "--tuned",
+                                             "--allow-certificate", str(certificate),
+                                             "--additions", str(BUILD / "web-extension"), URL], "frame"),
         "default": Program("default", [str(BUILD / "bench" / "halvio_bench_minimal"),
                                        "--allow-certificate", str(certificate), URL], "frame"),
         "chromium": Program("chromium", ["chromium", f"--app={URL}", "--user-data-dir={profile}", "--no-sandbox",
@@ -279,7 +282,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="halvio-launch-bench-")
     print(f"{URL}: {len(PAGE)} bytes; {options.runs} rounds after {options.warmup} warm-up, "
           f"memory read {options.settle:.0f} s after the page's request\n")
-    print(f"{'round':<8} {'program':<9} {'request ms':>10} {'frame ms':>9} {'anon MiB':>9} {'PSS MiB':>8}   "
+    print(f"{'round':<8} {'program':<10} {'request ms':>10} {'frame ms':>9} {'anon MiB':>9} {'PSS MiB':>8}   "
           "anonymous MiB by process")
     try:
         for round_number in range(1 - options.warmup, options.runs + 1):
@@ -291,7 +294,7 @@ def main():
                 by_process = ", ".join(f"{f.name} {f.anonymous_kib / 1024:.1f}" for f in figures)
                 frame_text = f"{frame:9.0f}" if frame is not None else f"{'—':>9}"
                 rest_text = f"   idle: {rest[0]:.0f} ms CPU, {rest[1]} wake-ups" if rest else ""
-                print(f"{round_number if counted else 'warm-up':<8} {program.label:<9} {request:10.0f} "
+                print(f"{round_number if counted else 'warm-up':<8} {program.label:<10} {request:10.0f} "
                       f"{frame_text} {anonymous:9.1f} {pss:8.1f}   {by_process}{rest_text}", flush=True)
                 if counted:
                     program.request_ms.append(request)
@@ -306,13 +309,13 @@ def main():
         server.close()
         shutil.rmtree(folder, ignore_errors=True)
 
-    print(f"\n{'program':<9} {'median request ms':>17} {'median frame ms':>15} {'median anon MiB':>15} "
+    print(f"\n{'program':<10} {'median request ms':>17} {'median frame ms':>15} {'median anon MiB':>15} "
           f"{'median PSS MiB':>14}")
     for p in programs:
         frame = f"{statistics.median(p.frame_ms):15.0f}" if p.frame_ms else f"{'—':>15}"
         idle = (f"   idle: {statistics.median(p.idle_cpu_ms):.0f} ms CPU, {statistics.median(p.idle_wakeups):.0f} wake-ups"
                 if p.idle_wakeups else "")
-        print(f"{p.label:<9} {statistics.median(p.request_ms):17.0f} {frame} "
+        print(f"{p.label:<10} {statistics.median(p.request_ms):17.0f} {frame} "
               f"{statistics.median(p.anonymous_mib):15.1f} {statistics.median(p.pss_mib):14.1f}{idle}")
     first = programs[0]
     print(f"\npaired by round, {first.label} / other: min / median / max")
@@ -325,7 +328,7 @@ def main():
             if min(other.idle_cpu_ms) > 0:
                 rows.append(("idle CPU", first.idle_cpu_ms, other.idle_cpu_ms))
         text = "; ".join(f"{name} {spread([a / b for a, b in zip(mine, theirs)])}" for name, mine, theirs in rows)
-        print(f"  / {other.label:<9} {text}")
+        print(f"  / {other.label:<10} {text}")
 
 
 if __name__ == "__main__":

@@ -2,9 +2,10 @@
 reloads itself, opens and closes a Quote window, downloads a file and asks a question in turn,
 while the keyboard answers the question, finds in the page and zooms, as a person would; every
 30th load the service refuses the key, the program signs out, and a sign-in link signs it in
-again. Reports
-the anonymous memory of each process at the start, middle and end, and its growth per hour over
-the second half. Run it inside a private desktop, as root (it listens on 443):
+again. Reports the anonymous memory of each process at the start, middle and end, and its growth
+per hour after the first ten minutes (after the first half of a shorter run), fitted through
+every reading and between the lowest readings of its two halves. Run it inside a private
+desktop, as root (it listens on 443):
 
     tests/support/with-display.sh /usr/bin/python3 bench/launch/soak_bench.py [--minutes M]
 """
@@ -83,6 +84,17 @@ def slope(points):
     return sum((x - mean_x) * (y - mean_y) for x, y in points) / spread if spread else 0.0
 
 
+def floor_growth(points):
+    """Growth of the lowest reading from the first half of `points` to the second, in MiB an
+    hour: what stays allocated, whether or not a Quote window happened to be open at a reading."""
+    if len(points) < 4:
+        return 0.0
+    half = len(points) // 2
+    early, late = points[:half], points[half:]
+    hours = (late[len(late) // 2][0] - early[len(early) // 2][0])
+    return (min(y for _, y in late) - min(y for _, y in early)) / hours if hours > 0 else 0.0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--minutes", type=float, default=10)
@@ -146,7 +158,9 @@ def main():
     # The trend after the first ten minutes (after the first half in a shorter run), fitted over
     # every reading there: single readings move by a few megabytes with the allocator's timing.
     settled = [r for r in readings if r[0] >= min(10, last[0] / 2)]
-    print(f"\n{'process':<22} {'start':>7} {'middle':>7} {'end':>7} {'MiB/hour after minute ' + format(settled[0][0], '.0f'):>26}")
+    after = format(settled[0][0], ".0f")
+    print(f"\n{'process':<22} {'start':>7} {'middle':>7} {'end':>7} {'MiB/hour fitted':>16} {'floor MiB/hour':>15}"
+          f"   (growth after minute {after})")
     names = sorted(set(first[1]) | set(last[1]), key=lambda n: -last[1].get(n, 0))
     for name in names + ["all"]:
         def value(reading):
@@ -154,7 +168,8 @@ def main():
         values = [value(r) for r in (first, middle, last)]
         if max(values) >= 0.5:
             print(f"{name:<22} {values[0]:7.1f} {values[1]:7.1f} {values[2]:7.1f} "
-                  f"{slope([(r[0] / 60, value(r)) for r in settled]):26.1f}")
+                  f"{slope([(r[0] / 60, value(r)) for r in settled]):16.1f} "
+                  f"{floor_growth([(r[0] / 60, value(r)) for r in settled]):15.1f}")
     print(f"\nthe page was asked for {server.requests} times, its file {server.file_requests} times; "
           f"signed out and in again {signed_in_again} times")
     shutil.rmtree(folder, ignore_errors=True)
