@@ -24,7 +24,7 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from process_memory import activity_of, descendants, figures_of  # noqa: E402
+from process_memory import activity_between, activity_of, descendants, figures_of  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BUILD = ROOT / "build"
@@ -189,9 +189,7 @@ def run_once(program, server, settle, folder, idle=0):
             before = activity_of(descendants(child.pid))
             time.sleep(idle)
             after = activity_of(descendants(child.pid))
-            # Processes that came or went meanwhile count for what they did while both readings saw them.
-            both = set(before) & set(after)
-            rest = (sum(after[p][0] - before[p][0] for p in both), sum(after[p][1] - before[p][1] for p in both))
+            rest = activity_between(before, after)
     finally:
         _end(child)
     shutil.rmtree(home, ignore_errors=True)

@@ -66,8 +66,8 @@ def figures_of(pids):
 
 
 def activity_of(pids):
-    """CPU time (ms) and context switches of all their threads so far, by pid: the difference of
-    two readings is the work done and the times woken in between."""
+    """CPU time (ms, of all threads, the ended ones included) and context switches by thread, by
+    pid, so far: two readings tell the work done and the times woken in between."""
     ticks = os.sysconf("SC_CLK_TCK")
     found = {}
     for pid in pids:
@@ -75,12 +75,25 @@ def activity_of(pids):
             stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
             fields = stat[stat.rindex(")") + 2:].split()
             cpu_ms = (int(fields[11]) + int(fields[12])) * 1000 / ticks
-            switches = 0
+            switches = {}
             for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
+                count = 0
                 for line in (task / "status").read_text().splitlines():
                     if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        switches += int(line.split()[1])
+                        count += int(line.split()[1])
+                switches[task.name] = count
             found[pid] = (cpu_ms, switches)
         except (OSError, ValueError, IndexError):
             continue
     return found
+
+
+def activity_between(before, after):
+    """CPU ms and wake-ups between two readings of activity_of, over what both saw (a thread
+    started in between counts from zero)."""
+    cpu = switches = 0
+    for pid in set(before) & set(after):
+        cpu += after[pid][0] - before[pid][0]
+        for tid, count in after[pid][1].items():
+            switches += count - before[pid][1].get(tid, 0)
+    return cpu, switches
