@@ -77,13 +77,13 @@ void RootView::showScreen() {
         web::gtk::Coordinator::Options options;
         options.developmentCertificateAuthority = std::string(build::developmentCertificateAuthority);
         auto* page = Gtk::make_managed<web::gtk::WebAppScreen>(*address, platform_, options);
-        page->whenFirstShown([this] { firstScreenSettled(); });
+        page->whenFirstShown([this] { firstScreenSettled_.reach(); });
         screen_ = page;
     } else {
         // Started for a page that is not shown after all.
         web::gtk::PrestartedView::discard();
         screen_ = Gtk::make_managed<signin::gtk::SignInView>(platform_);
-        firstScreenSettled();
+        firstScreenSettled_.reach();
     }
     screen_->set_hexpand(true);
     screen_->set_vexpand(true);
@@ -91,20 +91,6 @@ void RootView::showScreen() {
     shownAddress_ = wanted;
     screenShown_ = true;
     screenChanged_.emit();
-}
-
-void RootView::whenFirstScreenSettled(std::function<void()> then) {
-    if (firstScreenSettled_)
-        then();
-    else
-        onFirstScreenSettled_ = std::move(then);
-}
-
-void RootView::firstScreenSettled() {
-    if (std::exchange(firstScreenSettled_, true))
-        return;
-    if (auto then = std::exchange(onFirstScreenSettled_, nullptr))
-        then();
 }
 
 void RootView::showSettings() {

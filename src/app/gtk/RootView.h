@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/gtk/ConfirmationDialog.h"
+#include "async/Milestone.h"
 #include "platform/Platform.h"
 
 #include <functional>
@@ -32,7 +33,9 @@ public:
     sigc::signal<void()>& signalScreenChanged() { return screenChanged_; }
     // Once the first screen has settled: the sign-in screen at once, the business page when it
     // shows or fails. At once when that has happened already.
-    void whenFirstScreenSettled(std::function<void()> then);
+    void whenFirstScreenSettled(std::function<void()> then) {
+        firstScreenSettled_.whenReached(std::move(then));
+    }
     ConfirmationDialog* switchConfirmation() const { return switchDialog_.get(); }
     ConfirmationDialog* signOutConfirmation() const { return signOutDialog_.get(); }
     notifications::gtk::MorningSettingsView* morningSettings() const { return settings_.get(); }
@@ -42,7 +45,6 @@ private:
     void showScreen();
     void showSettings();
     void showConfirmations();
-    void firstScreenSettled();
 
     Gtk::Window& window_;
     Platform platform_;
@@ -53,8 +55,7 @@ private:
     // The screen is replaced on a later turn: the old one may be inside the handler that signed in.
     sigc::connection pendingScreen_;
     sigc::signal<void()> screenChanged_;
-    bool firstScreenSettled_ = false;
-    std::function<void()> onFirstScreenSettled_;
+    async::Milestone firstScreenSettled_;
     std::shared_ptr<notifications::gtk::MorningSettingsView> settings_;
     std::shared_ptr<ConfirmationDialog> switchDialog_;
     std::shared_ptr<ConfirmationDialog> signOutDialog_;

@@ -23,12 +23,12 @@ WebAppScreen::WebAppScreen(Url url, const Platform& platform, Coordinator::Optio
     g_signal_connect(webView_->view(), "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                          if (event == WEBKIT_LOAD_COMMITTED)
-                             static_cast<WebAppScreen*>(self)->firstShown();
+                             static_cast<WebAppScreen*>(self)->firstShown_.reach();
                      }),
                      this);
     g_signal_connect(webView_->view(), "load-failed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, const char*, GError*, gpointer self) {
-                         static_cast<WebAppScreen*>(self)->firstShown();
+                         static_cast<WebAppScreen*>(self)->firstShown_.reach();
                          return FALSE;
                      }),
                      this);
@@ -59,20 +59,6 @@ WebAppScreen::WebAppScreen(Url url, const Platform& platform, Coordinator::Optio
 WebAppScreen::~WebAppScreen() {
     g_signal_handlers_disconnect_by_data(webView_->view(), this);
     coordinator_->detachMainView();
-}
-
-void WebAppScreen::whenFirstShown(std::function<void()> then) {
-    if (shown_)
-        then();
-    else
-        onFirstShown_ = std::move(then);
-}
-
-void WebAppScreen::firstShown() {
-    if (std::exchange(shown_, true))
-        return;
-    if (auto then = std::exchange(onFirstShown_, nullptr))
-        then();
 }
 
 void WebAppScreen::redraw() {

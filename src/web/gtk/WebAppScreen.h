@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/Milestone.h"
 #include "platform/Platform.h"
 #include "platform/Url.h"
 #include "web/WebAppScreenState.h"
@@ -31,11 +32,10 @@ public:
     // The view with its find bar and zoom.
     PageArea& pageArea() { return *page_; }
     // Once, when the page first commits or its first load fails; at once if it has.
-    void whenFirstShown(std::function<void()> then);
+    void whenFirstShown(std::function<void()> then) { firstShown_.whenReached(std::move(then)); }
 
 private:
     void redraw();
-    void firstShown();
 
     WebAppScreenState state_;
     // The view whose web process started with the program, when there was one.
@@ -46,8 +46,7 @@ private:
     PageArea* page_ = nullptr;
     OfflineCard card_;
     bool appeared_ = false;
-    bool shown_ = false;
-    std::function<void()> onFirstShown_;
+    async::Milestone firstShown_;
 };
 
 } // namespace halvio::web::gtk
