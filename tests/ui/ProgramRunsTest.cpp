@@ -6,7 +6,9 @@
 #include "support/Files.h"
 #include "support/RealLoop.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -176,6 +178,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     pid_t pid() const { return pid_; }
+    void sendSignal(int number) { g_subprocess_send_signal(process_, number); }
     Window window(Desktop& desktop) {
         Window found = 0;
         iterateUntil(
@@ -271,6 +274,33 @@ TEST_F(ProgramRunsTest, ClosedOrQuitItComesBackAtTheSizeAndMaximisedStateItHad) 
         EXPECT_EQ(settings.integer("window.height"), 700);
         press("ctrl+q");
         EXPECT_TRUE(third.endsWell());
+    }
+}
+
+TEST_F(ProgramRunsTest, EndedByTheSessionOrFromItsTerminalItQuitsAsQuitDoes) {
+    ASSERT_TRUE(desktop.open());
+    const struct {
+        int number;
+        int width;
+    } endings[] = {{SIGTERM, 1040}, {SIGINT, 1080}, {SIGHUP, 1120}};
+    // A window that comes back maximised is not resized.
+    KeyFileDefaults().setBoolean("window.maximized", false);
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(strsignal(ending.number));
+        Program program;
+        const Window window = program.window(desktop);
+        ASSERT_NE(window, 0u);
+        desktop.resize(window, ending.width, 720);
+        ASSERT_TRUE(iterateUntil(
+            nullptr,
+            [&] {
+                return desktop.size(window) == std::pair{ending.width, 720};
+            },
+            patience));
+        settle();
+        program.sendSignal(ending.number);
+        ASSERT_TRUE(program.endsWell());
+        EXPECT_EQ(KeyFileDefaults().integer("window.width"), ending.width) << "the window's state was kept";
     }
 }
 

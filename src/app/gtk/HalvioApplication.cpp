@@ -8,7 +8,10 @@
 #include "widgets/gtk/Styles.h"
 
 #include <adwaita.h>
+#include <csignal>
+#include <glib-unix.h>
 #include <glibmm/main.h>
+#include <utility>
 
 namespace halvio::app::gtk {
 
@@ -50,6 +53,20 @@ void HalvioApplication::on_startup() {
     delegate_ = std::make_unique<AppDelegate>(Platform::current());
     menus_ = std::make_unique<MenuCommands>(counted(this), Platform::current());
     delegate_->launched();
+    quitOnEndingSignals();
+}
+
+// The session ending, `kill`, Ctrl+C or a closed terminal end the program as Quit does, so the
+// window's state is kept and the last settings are written.
+void HalvioApplication::quitOnEndingSignals() {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+        signalSources_.push_back(g_unix_signal_add(
+            number,
+            +[](gpointer application) -> gboolean {
+                g_action_group_activate_action(G_ACTION_GROUP(application), "quit", nullptr);
+                return G_SOURCE_CONTINUE;
+            },
+            gobj()));
 }
 
 MainWindow& HalvioApplication::presentWindow() {
@@ -88,6 +105,8 @@ void HalvioApplication::on_open(const type_vec_files& files, const Glib::ustring
 }
 
 void HalvioApplication::on_shutdown() {
+    for (const auto source : std::exchange(signalSources_, {}))
+        g_source_remove(source);
     // A window still open (the session ending, say); a closed one saved its state as it closed.
     if (window_ != nullptr)
         window_->saveState();

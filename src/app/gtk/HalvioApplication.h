@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtkmm/application.h>
 #include <memory>
+#include <vector>
 
 namespace halvio::app::gtk {
 
@@ -33,12 +34,14 @@ protected:
 
 private:
     MainWindow& presentWindow();
+    void quitOnEndingSignals();
 
     PlatformMaker makePlatform_;
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<MenuCommands> menus_;
     std::unique_ptr<notifier::SignedInAutostart> autostart_;
     MainWindow* window_ = nullptr;
+    std::vector<unsigned> signalSources_;
 };
 
 } // namespace halvio::app::gtk
