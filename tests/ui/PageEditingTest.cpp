@@ -39,6 +39,7 @@ textarea, input[type=text] { display: block; margin: 20px; width: 600px; font: 2
            other + R"(/elsewhere">Other host</a> <a id="report" href="/report.csv" download>Report</a></p>
 <textarea id="notes" rows="2"></textarea>
 <input id="subject" type="text">
+<input id="code" type="text" spellcheck="false">
 <input id="quote" type="file" accept="application/pdf,image/*"><input id="photos" type="file" multiple>
 <p id="empty" style="height: 100px"></p>
 <div id="dropZone" style="margin: 20px; width: 300px; height: 150px; border: 2px dashed gray">Drop here</div>
@@ -219,6 +220,20 @@ protected:
 bool offersCorrections(const ShownMenu& menu) {
     return std::find(menu.actions.begin(), menu.actions.end(), WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS) !=
            menu.actions.end();
+}
+
+// First in this file: spelling, once on, stays on in the process.
+TEST_F(PageEditingTest, SpellingLoadsOnlyOnceTheFirstFieldWhoseWordsAreCheckedIsFocused) {
+    auto* context = webkit_web_context_get_default();
+    ASSERT_FALSE(webkit_web_context_get_spell_checking_enabled(context)) << "on before any field was focused";
+    for (const auto& field : {"quote", "code"}) {
+        run("document.getElementById('" + std::string(field) + "').focus()");
+        // A message the focus sent comes before this script's answer.
+        ASSERT_EQ(run("document.activeElement.id"), field);
+        EXPECT_FALSE(webkit_web_context_get_spell_checking_enabled(context)) << field;
+    }
+    run("document.getElementById('notes').focus()");
+    EXPECT_TRUE(waitFor([&] { return webkit_web_context_get_spell_checking_enabled(context); }));
 }
 
 TEST_F(PageEditingTest, AMisspeltWordInAFieldGetsCorrectionsAndARightOneNone) {

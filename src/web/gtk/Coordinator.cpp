@@ -390,7 +390,6 @@ void Coordinator::loadChanged(WebKitWebView* view, WebKitLoadEvent event) {
     case WEBKIT_LOAD_COMMITTED:
         handedOffLoad_ = false;
         pageLoad_->committed();
-        configuration_->pageShown();
         break;
     case WEBKIT_LOAD_FINISHED:
         handedOffLoad_ = false;

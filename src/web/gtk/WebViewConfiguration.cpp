@@ -3,7 +3,6 @@
 #include "web/UserAgent.h"
 #include "web/gtk/EngineSettings.h"
 #include "web/gtk/OtherSitesGuard.h"
-#include "web/gtk/SpellChecking.h"
 
 #include <string>
 #include <utility>
@@ -23,6 +22,7 @@ WebViewConfiguration::WebViewConfiguration()
     webkit_settings_set_media_playback_requires_user_gesture(settings_, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings_, FALSE);
     webkit_user_content_manager_register_script_message_handler(contentManager_, messageHandlerName, nullptr);
+    spelling_ = std::make_unique<SpellingOnFocus>(contentManager_);
     // Compositing on a software rasterizer nearly doubles the web process (GL buffers and the
     // rasterizer's state) for no speed; the page, WebGL included, still draws without it.
     if (renderingIsSoftware())
@@ -31,16 +31,12 @@ WebViewConfiguration::WebViewConfiguration()
 }
 
 WebViewConfiguration::~WebViewConfiguration() {
+    spelling_.reset();
     webkit_user_content_manager_unregister_script_message_handler(contentManager_, messageHandlerName,
                                                                   nullptr);
     g_object_unref(contentManager_);
     g_object_unref(policies_);
     g_object_unref(settings_);
-}
-
-void WebViewConfiguration::pageShown() {
-    if (!std::exchange(spellingOn_, true))
-        enableSpellChecking(webkit_web_context_get_default());
 }
 
 WebKitWebView* WebViewConfiguration::makeView(WebKitWebView* related) const {
