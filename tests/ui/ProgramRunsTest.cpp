@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Last: Xlib's macros (None, Status, Bool) would clash with the headers above.
 #include <X11/Xatom.h>
@@ -150,10 +151,18 @@ private:
 // One run of the built program.
 class Program {
 public:
-    explicit Program(std::optional<std::string> argument = std::nullopt) {
-        const char* argv[] = {HALVIO_PROGRAM_PATH, argument ? argument->c_str() : nullptr, nullptr};
+    explicit Program(std::optional<std::string> argument = std::nullopt) : Program({}, std::move(argument)) {}
+    // Started by `launcher` (such as nohup), which runs the program in its own process.
+    Program(std::vector<std::string> launcher, std::optional<std::string> argument) {
+        std::vector<const char*> argv;
+        for (const auto& part : launcher)
+            argv.push_back(part.c_str());
+        argv.push_back(HALVIO_PROGRAM_PATH);
+        if (argument)
+            argv.push_back(argument->c_str());
+        argv.push_back(nullptr);
         GError* error = nullptr;
-        process_ = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_NONE, &error);
+        process_ = g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_STDOUT_SILENCE, &error);
         if (process_ == nullptr) {
             ADD_FAILURE() << error->message;
             g_error_free(error);
@@ -178,6 +187,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     pid_t pid() const { return pid_; }
+    bool ended() const { return ended_; }
     void sendSignal(int number) { g_subprocess_send_signal(process_, number); }
     Window window(Desktop& desktop) {
         Window found = 0;
@@ -302,6 +312,15 @@ TEST_F(ProgramRunsTest, EndedByTheSessionOrFromItsTerminalItQuitsAsQuitDoes) {
         ASSERT_TRUE(program.endsWell());
         EXPECT_EQ(KeyFileDefaults().integer("window.width"), ending.width) << "the window's state was kept";
     }
+
+    // Started with `nohup`, a closed terminal leaves it running.
+    Program kept({"nohup"}, std::nullopt);
+    ASSERT_NE(kept.window(desktop), 0u);
+    kept.sendSignal(SIGHUP);
+    settle();
+    EXPECT_FALSE(kept.ended());
+    kept.sendSignal(SIGTERM);
+    EXPECT_TRUE(kept.endsWell());
 }
 
 TEST_F(ProgramRunsTest, ASignInLinkOnTheCommandLineIsNotLeftInTheProcessArguments) {

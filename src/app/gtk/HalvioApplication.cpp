@@ -57,9 +57,13 @@ void HalvioApplication::on_startup() {
 }
 
 // The session ending, `kill`, Ctrl+C or a closed terminal end the program as Quit does, so the
-// window's state is kept and the last settings are written.
+// window's state is kept and the last settings are written. A signal ignored at start (`nohup`, a
+// job started in the background by a script) stays ignored.
 void HalvioApplication::quitOnEndingSignals() {
-    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction inherited {};
+        if (sigaction(number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
         signalSources_.push_back(g_unix_signal_add(
             number,
             +[](gpointer application) -> gboolean {
@@ -67,6 +71,7 @@ void HalvioApplication::quitOnEndingSignals() {
                 return G_SOURCE_CONTINUE;
             },
             gobj()));
+    }
 }
 
 MainWindow& HalvioApplication::presentWindow() {
