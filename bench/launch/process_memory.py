@@ -97,3 +97,23 @@ def activity_between(before, after):
         for tid, count in after[pid][1].items():
             switches += count - before[pid][1].get(tid, 0)
     return cpu, switches
+
+
+def anonymous_by_mapping(pid):
+    """A process's anonymous KiB by kind of mapping: the allocator's main heap ("heap"), thread
+    stacks ("stack"), other anonymous maps ("anonymous maps": other arenas, large allocations,
+    engine heaps) and copies of library pages ("libraries")."""
+    kinds = {}
+    kind = None
+    try:
+        for line in pathlib.Path(f"/proc/{pid}/smaps").read_text().splitlines():
+            fields = line.split()
+            if not fields[0].endswith(":"):  # a mapping's first line: range, rights, offset, device, inode, name
+                name = fields[5] if len(fields) > 5 else ""
+                kind = ("heap" if name == "[heap]" else "stack" if name.startswith("[stack")
+                        else "anonymous maps" if name == "" else "libraries" if name.startswith("/") else name)
+            elif fields[0] == "Anonymous:" and kind is not None:
+                kinds[kind] = kinds.get(kind, 0) + int(fields[1])
+    except OSError:
+        pass
+    return {kind: kib for kind, kib in kinds.items() if kib}

@@ -13,7 +13,9 @@ desktop, as root (it listens on 443):
 import argparse
 import os
 import pathlib
+import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -22,7 +24,7 @@ import urllib.parse
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import launch_bench  # noqa: E402
-from process_memory import descendants, figures_of  # noqa: E402
+from process_memory import anonymous_by_mapping, descendants, figures_of  # noqa: E402
 
 # Each load takes the next step, counted in the tab's session storage, a few seconds after it shows.
 SOAK_PAGE = launch_bench.PAGE.replace(b"<script>", b"""<a id=download href="/data.bin">data</a><script>
@@ -99,6 +101,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--minutes", type=float, default=10)
     parser.add_argument("--every", type=float, default=30, help="seconds between memory readings")
+    parser.add_argument("--by-mapping", action="store_true",
+                        help="at each reading, the window's process's anonymous memory by kind of mapping")
+    parser.add_argument("--program", default=str(launch_bench.BUILD / "halvio"),
+                        help="the program to drive (a copy keeps a profile's symbols while the build goes on)")
+    parser.add_argument("--wrap", default="", help="a command to run the program under, such as 'heaptrack -o FILE'")
     options = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         raise SystemExit("needs a private X desktop: tests/support/with-display.sh /usr/bin/python3 " + sys.argv[0])
@@ -116,7 +123,7 @@ def main():
     # The downloads pile up in the run's own folder.
     (folder / "home").mkdir()
     environment["HOME"] = str(folder / "home")
-    child = subprocess.Popen([str(build / "halvio")], env=environment, cwd=folder, start_new_session=True,
+    child = subprocess.Popen(shlex.split(options.wrap) + [options.program], env=environment, cwd=folder, start_new_session=True,
                              stdout=subprocess.DEVNULL, stderr=open(folder / "stderr", "wb"))
     readings = []
     signed_in_again = 0
@@ -137,7 +144,7 @@ def main():
                 if server.refused > signed_in_again:
                     # Signed out by the refusal: a link handed in signs in again, as from an e-mail.
                     link = "halvio://signin?link=" + urllib.parse.quote(launch_bench.URL, safe="")
-                    subprocess.run([str(build / "halvio"), link], env=environment, cwd=folder,
+                    subprocess.run([options.program, link], env=environment, cwd=folder,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
                     signed_in_again += 1
             minute = (time.monotonic() - started) / 60
@@ -146,9 +153,25 @@ def main():
             print(f"{minute:7.1f}  total {sum(totals.values()):6.1f}  " +
                   ", ".join(f"{name} {value:.1f}" for name, value in sorted(totals.items()) if value >= 0.5),
                   flush=True)
+            if options.by_mapping:
+                for figure in figures_of(descendants(child.pid)):
+                    if figure.name == "halvio":
+                        kinds = anonymous_by_mapping(figure.pid)
+                        print("         halvio: " + ", ".join(f"{kind} {kib / 1024:.1f}"
+                                                            for kind, kib in sorted(kinds.items())), flush=True)
         if child.poll() is not None:
             raise SystemExit(f"the program ended during the soak (see {folder / 'stderr'})")
     finally:
+        if options.wrap:
+            # Ended at once, the program frees nothing on the way out: what a heap profiler reports
+            # as leaked is what was held at the end. The profiler itself then writes its findings.
+            for figure in figures_of(descendants(child.pid)):
+                if figure.name == "halvio":
+                    os.kill(figure.pid, signal.SIGKILL)
+            try:
+                child.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                pass
         launch_bench._end(child)
         server.close()
 
