@@ -4,6 +4,7 @@
 #include "notifier/DesktopNotificationCenter.h"
 #include "notifier/NotificationStore.h"
 #include "platform/BuildSettings.h"
+#include "platform/DeferredHttpClient.h"
 #include "platform/gtk/GtkProcessActivity.h"
 #include "platform/gtk/WindowActivity.h"
 #include "platform/linux/GioWorkspace.h"
@@ -17,6 +18,7 @@
 #include "web/gtk/WebKitWebsiteData.h"
 
 #include <gio/gio.h>
+#include <glibmm/main.h>
 
 namespace halvio::app::gtk {
 
@@ -52,7 +54,13 @@ Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application) 
     platform.notifications = std::make_shared<notifier::DesktopNotificationCenter>(
         *queue, *clock, notifier::NotificationStore::defaultPath(), notifier::agentPath());
     platform.websiteData = std::make_shared<web::gtk::WebKitWebsiteData>();
-    platform.http = httpClient();
+    // Its TLS backend is loaded once the first screen is up, unless a request needs it before.
+    auto http = std::make_shared<DeferredHttpClient>(&httpClient);
+    Glib::signal_idle().connect_once([made = std::weak_ptr<DeferredHttpClient>(http)] {
+        if (const auto client = made.lock())
+            client->makeNow();
+    });
+    platform.http = http;
     platform.workspace = std::make_shared<GioWorkspace>(web::gtk::environmentForThisProgramOnly());
     platform.processActivity = std::make_shared<GtkProcessActivity>(application);
     platform.applicationActivity = std::make_shared<WindowActivity>(application, *queue);
