@@ -155,7 +155,7 @@ def main():
                   flush=True)
             if options.by_mapping:
                 for figure in figures_of(descendants(child.pid)):
-                    if figure.name == "halvio":
+                    if figure.name == pathlib.Path(options.program).name[:15]:
                         kinds = anonymous_by_mapping(figure.pid)
                         print("         halvio: " + ", ".join(f"{kind} {kib / 1024:.1f}"
                                                             for kind, kib in sorted(kinds.items())), flush=True)
@@ -166,7 +166,7 @@ def main():
             # Ended at once, the program frees nothing on the way out: what a heap profiler reports
             # as leaked is what was held at the end. The profiler itself then writes its findings.
             for figure in figures_of(descendants(child.pid)):
-                if figure.name == "halvio":
+                if figure.name == pathlib.Path(options.program).name[:15]:
                     os.kill(figure.pid, signal.SIGKILL)
             try:
                 child.wait(timeout=120)
