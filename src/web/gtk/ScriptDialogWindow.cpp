@@ -5,6 +5,7 @@
 #include <adwaita.h>
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
+#include <gtkmm/object.h>
 #include <gtkmm/window.h>
 #include <string>
 
@@ -33,8 +34,12 @@ ScriptDialogWindow::ScriptDialogWindow(Gtk::Window* parent, const ScriptDialogLa
     // Named by what the page says, for screen readers and the window list; no heading of its own.
     gtk_window_set_title(window, layout.message.c_str());
     // One of the program's own windows, so focus moving into it is not the program losing it.
-    if (parent != nullptr && parent->get_application())
+    if (parent != nullptr && parent->get_application()) {
         gtk_window_set_application(window, parent->get_application()->gobj());
+        // The application made a C++ wrapper of the window as it joined; managed, the wrapper goes
+        // with the window instead of staying behind for the rest of the run.
+        Gtk::manage(Glib::wrap(window));
+    }
 
     if (layout.field || layout.offersStop) {
         GtkWidget* extra = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
