@@ -12,9 +12,9 @@ ConfirmationDialog::ConfirmationDialog(Gtk::Window* parent, const std::string& t
     : dialog_(ADW_MESSAGE_DIALOG(adw_message_dialog_new(parent != nullptr ? parent->gobj() : nullptr,
                                                         title.c_str(), message.c_str()))),
       choices_(std::move(choices)) {
-    // Ours until takeDown(), though GTK's list of windows lets go of it when it closes.
+    // Ours until takeDown(), though GTK's list of windows lets go of it when it closes. (A new
+    // window is not floating: GTK's list holds the first reference, and this is a second.)
     g_object_ref_sink(dialog_);
-    g_object_ref(dialog_);
     window_ = Glib::wrap(GTK_WINDOW(dialog_));
     gtk_widget_add_css_class(GTK_WIDGET(dialog_), "confirmation");
     gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
@@ -56,6 +56,8 @@ ConfirmationDialog::~ConfirmationDialog() {
     if (!closed_)
         gtk_window_destroy(GTK_WINDOW(dialog_));
     g_object_unref(dialog_);
+    // The wrapper outlives its window unless deleted; with the window gone it is an empty shell.
+    delete window_;
 }
 
 void ConfirmationDialog::takeDown() {

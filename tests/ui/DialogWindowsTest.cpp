@@ -1,10 +1,10 @@
-// A page's dialog in a window of the program's application: once answered it leaves nothing
-// behind, neither its window nor the C++ wrapper the application makes for each window it gains.
+// The program's dialogs in a window of its application: once answered they leave nothing behind,
+// neither their window nor the C++ wrapper the application makes for each window it gains.
 
-#include "web/gtk/ScriptDialogWindow.h"
-
+#include "app/gtk/ConfirmationDialog.h"
 #include "support/RealLoop.h"
 #include "support/WebTesting.h"
+#include "web/gtk/ScriptDialogWindow.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/application.h>
@@ -16,38 +16,46 @@ using namespace halvio::testing;
 
 namespace {
 
-class ScriptDialogWindowTest : public ::testing::Test {
+class DialogWindowsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        application = Gtk::Application::create("com.halvio.Desktop.ScriptDialogWindowTest");
+    static void SetUpTestSuite() {
+        application = Gtk::Application::create("com.halvio.Desktop.DialogWindowsTest");
         // Registering starts the application, which starts GTK.
         ASSERT_TRUE(application->register_application());
+    }
+    static void TearDownTestSuite() { application.reset(); }
+
+    void SetUp() override {
         parent = std::make_unique<Gtk::Window>();
-        application->signal_window_added().connect([this](Gtk::Window* added) {
-            if (added != parent.get())
-                dialog = added;
+        added = application->signal_window_added().connect([this](Gtk::Window* window) {
+            if (window != parent.get())
+                dialog = window;
         });
         application->add_window(*parent);
         parent->present();
     }
     void TearDown() override {
+        added.disconnect();
         parent.reset();
-        application.reset();
     }
 
-    // Shows a dialog and watches both halves of it go.
+    // Shows a page's dialog and watches both halves of it go.
     void show(const web::ScriptDialogLayout& layout) {
         dialog = nullptr;
         answered = false;
         web::gtk::ScriptDialogWindow::show(parent.get(), layout,
                                            [this](auto, auto, auto) { answered = true; });
         ASSERT_NE(dialog, nullptr) << "the dialog is one of the application's windows";
-        dialog->add_destroy_notify_callback(
-            &wrapperGone, +[](sigc::notifiable* flag) { static_cast<Flag*>(flag)->set = true; });
+        watch(*dialog);
+    }
+
+    void watch(Gtk::Window& window) {
         wrapperGone.set = false;
         windowGone = false;
+        window.add_destroy_notify_callback(
+            &wrapperGone, +[](sigc::notifiable* flag) { static_cast<Flag*>(flag)->set = true; });
         g_object_weak_ref(
-            G_OBJECT(dialog->gobj()), +[](gpointer gone, GObject*) { *static_cast<bool*>(gone) = true; },
+            G_OBJECT(window.gobj()), +[](gpointer gone, GObject*) { *static_cast<bool*>(gone) = true; },
             &windowGone);
     }
 
@@ -56,7 +64,8 @@ protected:
             nullptr, [this] { return wrapperGone.set && windowGone; }, std::chrono::seconds{10});
     }
 
-    Glib::RefPtr<Gtk::Application> application;
+    static inline Glib::RefPtr<Gtk::Application> application;
+    sigc::connection added;
     std::unique_ptr<Gtk::Window> parent;
     Gtk::Window* dialog = nullptr;
     bool answered = false;
@@ -66,7 +75,7 @@ protected:
     bool windowGone = false;
 };
 
-TEST_F(ScriptDialogWindowTest, AnsweredOrClosedItLeavesNothingBehind) {
+TEST_F(DialogWindowsTest, AnsweredOrClosedItLeavesNothingBehind) {
     ASSERT_NO_FATAL_FAILURE(show({"Delete the job?", {"OK", "Cancel"}, std::nullopt, false}));
     clickNow(findButton(*dialog, "OK"));
     EXPECT_TRUE(answered);
@@ -77,6 +86,20 @@ TEST_F(ScriptDialogWindowTest, AnsweredOrClosedItLeavesNothingBehind) {
     EXPECT_TRUE(iterateUntil(
         nullptr, [this] { return answered; }, std::chrono::seconds{10}));
     EXPECT_TRUE(bothGone()) << "closed: wrapper gone " << wrapperGone.set << ", window gone " << windowGone;
+}
+
+TEST_F(DialogWindowsTest, AQuestionOfTheProgramLeavesNothingBehindOnceDone) {
+    auto question = std::make_unique<app::gtk::ConfirmationDialog>(
+        parent.get(), "Sign out?", "Acme",
+        std::vector<app::gtk::ConfirmationDialog::Choice>{
+            {"Sign Out", app::gtk::ConfirmationDialog::Role::Destructive, [this] { answered = true; }},
+            {"Cancel", app::gtk::ConfirmationDialog::Role::Cancel, nullptr}});
+    watch(question->window());
+    question->present();
+    clickNow(findButton(question->window(), "Sign Out"));
+    EXPECT_TRUE(answered);
+    question.reset();
+    EXPECT_TRUE(bothGone()) << "wrapper gone " << wrapperGone.set << ", window gone " << windowGone;
 }
 
 } // namespace
