@@ -3,9 +3,11 @@
 #include "FirstFrameReport.h"
 #include "app/gtk/DesktopPlatform.h"
 #include "app/gtk/HalvioApplication.h"
+#include "platform/linux/HeapTrimming.h"
 #include "web/gtk/EngineSettings.h"
 
 int main(int, char** argv) {
+    halvio::trimFreedHeapPromptly();
     g_set_prgname("halvio");
     halvio::web::gtk::configureEngineBeforeDisplay();
     auto application = halvio::app::gtk::HalvioApplication::create(&halvio::app::gtk::makeDesktopPlatform);
