@@ -100,6 +100,21 @@ TEST_F(DialogWindowsTest, AQuestionOfTheProgramLeavesNothingBehindOnceDone) {
     EXPECT_TRUE(answered);
     question.reset();
     EXPECT_TRUE(bothGone()) << "wrapper gone " << wrapperGone.set << ", window gone " << windowGone;
+
+    // Taken down while something else (a screen reader's view of it, say) still holds the window:
+    // the wrapper goes when the window does.
+    question = std::make_unique<app::gtk::ConfirmationDialog>(
+        parent.get(), "Sign out?", "Acme",
+        std::vector<app::gtk::ConfirmationDialog::Choice>{
+            {"Cancel", app::gtk::ConfirmationDialog::Role::Cancel, nullptr}});
+    watch(question->window());
+    question->present();
+    GObject* held = G_OBJECT(g_object_ref(question->window().gobj()));
+    question->takeDown();
+    question.reset();
+    EXPECT_FALSE(windowGone);
+    g_object_unref(held);
+    EXPECT_TRUE(bothGone()) << "held: wrapper gone " << wrapperGone.set << ", window gone " << windowGone;
 }
 
 } // namespace

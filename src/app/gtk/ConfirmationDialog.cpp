@@ -3,6 +3,7 @@
 #include "widgets/gtk/ButtonNames.h"
 
 #include <adwaita.h>
+#include <gtkmm/object.h>
 #include <string>
 
 namespace halvio::app::gtk {
@@ -55,9 +56,17 @@ ConfirmationDialog::~ConfirmationDialog() {
     g_signal_handlers_disconnect_by_data(dialog_, this);
     if (!closed_)
         gtk_window_destroy(GTK_WINDOW(dialog_));
+    // The wrapper outlives its window unless deleted: once the window is gone it is an empty shell;
+    // a window someone else still holds takes its wrapper with it when it goes.
+    GObject* window = G_OBJECT(dialog_);
+    g_object_add_weak_pointer(window, reinterpret_cast<gpointer*>(&window));
     g_object_unref(dialog_);
-    // The wrapper outlives its window unless deleted; with the window gone it is an empty shell.
-    delete window_;
+    if (window == nullptr) {
+        delete window_;
+    } else {
+        g_object_remove_weak_pointer(window, reinterpret_cast<gpointer*>(&window));
+        Gtk::manage(window_);
+    }
 }
 
 void ConfirmationDialog::takeDown() {
