@@ -4,6 +4,7 @@
 
 #include "platform/linux/HeapTrimming.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -27,6 +28,15 @@ TEST(HeapTrimming, ALargeBlockIsGivenBackWhenFreedEvenAfterALargerOne) {
     EXPECT_TRUE(mappedApart(heapFree + 16 * 1024 * 1024));
     EXPECT_TRUE(mappedApart(heapFree + 4 * 1024 * 1024));
     EXPECT_TRUE(mappedApart(heapFree + 256 * 1024));
+}
+
+TEST(HeapTrimming, AllocatorSettingsOfTheUsersOwnAreLeftAlone) {
+    ::setenv("GLIBC_TUNABLES", "glibc.malloc.check=0", 1);
+    halvio::trimFreedHeapPromptly();
+    const std::size_t heapFree = mallinfo2().fordblks;
+    ASSERT_TRUE(mappedApart(heapFree + 16 * 1024 * 1024));
+    // As glibc does of itself: the freed block raised its limit, and the next one comes from the heap.
+    EXPECT_FALSE(mappedApart(heapFree + 4 * 1024 * 1024));
 }
 
 } // namespace
