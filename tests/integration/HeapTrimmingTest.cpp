@@ -31,12 +31,19 @@ TEST(HeapTrimming, ALargeBlockIsGivenBackWhenFreedEvenAfterALargerOne) {
 }
 
 TEST(HeapTrimming, AllocatorSettingsOfTheUsersOwnAreLeftAlone) {
-    ::setenv("GLIBC_TUNABLES", "glibc.malloc.check=0", 1);
-    halvio::trimFreedHeapPromptly();
-    const std::size_t heapFree = mallinfo2().fordblks;
-    ASSERT_TRUE(mappedApart(heapFree + 16 * 1024 * 1024));
-    // As glibc does of itself: the freed block raised its limit, and the next one comes from the heap.
-    EXPECT_FALSE(mappedApart(heapFree + 4 * 1024 * 1024));
+    // In a process started afresh: the allocator of this one may be set already.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("GLIBC_TUNABLES", "glibc.malloc.check=0", 1);
+            halvio::trimFreedHeapPromptly();
+            const std::size_t heapFree = mallinfo2().fordblks;
+            const bool largeApart = mappedApart(heapFree + 16 * 1024 * 1024);
+            // As glibc does of itself: the freed block raised its limit, so the next one comes from the heap.
+            const bool nextApart = mappedApart(heapFree + 4 * 1024 * 1024);
+            std::_Exit(largeApart && !nextApart ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
