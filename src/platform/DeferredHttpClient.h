@@ -20,7 +20,6 @@ public:
 
     // Makes the client now unless it is made already.
     void makeNow();
-    bool made() const { return client_ != nullptr; }
 
 private:
     Maker make_;

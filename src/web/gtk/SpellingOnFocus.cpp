@@ -9,6 +9,10 @@ namespace halvio::web::gtk {
 
 namespace {
 
+// The script's world, which the page cannot reach, and the handler it tells (named in the script).
+constexpr const char* worldName = "halvio-spelling";
+constexpr const char* messageHandlerName = "halvioSpelling";
+
 // The field itself, inside any shadow tree; a field that asks for no spelling does not count.
 constexpr const char* watchFocus = R"(
 (() => {

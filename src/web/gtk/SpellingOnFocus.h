@@ -15,9 +15,6 @@ public:
     SpellingOnFocus(const SpellingOnFocus&) = delete;
     SpellingOnFocus& operator=(const SpellingOnFocus&) = delete;
 
-    static constexpr const char* worldName = "halvio-spelling";
-    static constexpr const char* messageHandlerName = "halvioSpelling";
-
 private:
     void fieldFocused();
     void stopWatching();

@@ -5,7 +5,6 @@
 #include "web/gtk/OtherSitesGuard.h"
 
 #include <string>
-#include <utility>
 
 namespace halvio::web::gtk {
 
