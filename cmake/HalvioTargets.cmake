@@ -35,3 +35,12 @@ function(halvio_library name sources libraries suffix)
     halvio_sanitize(${name}${suffix})
   endif()
 endfunction()
+
+# halvio_loads_web_engine(program): a program that loads the web engine side as a module. All of
+# the project's own code is in the program, exported, for the module to call.
+function(halvio_loads_web_engine target)
+  set_target_properties(${target} PROPERTIES
+    ENABLE_EXPORTS ON
+    LINK_LIBRARY_OVERRIDE "WHOLE_ARCHIVE,halvio_ui,halvio_notifier_lib,halvio_linux,halvio_core")
+  add_dependencies(${target} halvio-web-engine)
+endfunction()

@@ -41,6 +41,13 @@ for file in "$@"; do
     esac
 done
 [ "$found" -eq 1 ] || { echo "not installed once: libhalvio-web-extension.so" >&2; status=1; }
+# The program's web engine side, in the program's own folder under the libraries.
+set -- "$prefix"/lib*/halvio/libhalvio-web-engine.so "$prefix"/lib/*/halvio/libhalvio-web-engine.so
+found=0
+for file in "$@"; do
+    [ -e "$file" ] && found=$((found + 1))
+done
+[ "$found" -eq 1 ] || { echo "not installed once: libhalvio-web-engine.so" >&2; status=1; }
 grep -q "^Exec=halvio %u$" "$prefix/share/applications/$id.desktop" || { echo "Exec line" >&2; status=1; }
 grep -q "^DBusActivatable=true$" "$prefix/share/applications/$id.desktop" || { echo "DBusActivatable" >&2; status=1; }
 grep -q "^Name=$id$" "$prefix/share/dbus-1/services/$id.service" || { echo "service name" >&2; status=1; }

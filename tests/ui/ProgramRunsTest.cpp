@@ -323,6 +323,16 @@ TEST_F(ProgramRunsTest, EndedByTheSessionOrFromItsTerminalItQuitsAsQuitDoes) {
     EXPECT_TRUE(kept.endsWell());
 }
 
+TEST_F(ProgramRunsTest, ItsSignInScreenStartsWithoutTheWebEngine) {
+    ASSERT_TRUE(desktop.open());
+    Program program;
+    ASSERT_NE(program.window(desktop), 0u);
+    const auto maps = readFile("/proc/" + std::to_string(program.pid()) + "/maps");
+    ASSERT_NE(maps.find("libgtk-4.so"), std::string::npos) << "the maps of the program's process";
+    EXPECT_EQ(maps.find("libwebkitgtk-6.0.so"), std::string::npos);
+    EXPECT_EQ(maps.find("libhalvio-web-engine.so"), std::string::npos);
+}
+
 TEST_F(ProgramRunsTest, ASignInLinkOnTheCommandLineIsNotLeftInTheProcessArguments) {
     ASSERT_TRUE(desktop.open());
     const std::string key = "zyxwvutsrqponmlkjihgfedc";

@@ -1,5 +1,6 @@
 #include "app/gtk/DesktopPlatform.h"
 
+#include "app/gtk/WebEngineModule.h"
 #include "notifier/AgentPath.h"
 #include "notifier/DesktopNotificationCenter.h"
 #include "notifier/NotificationStore.h"
@@ -15,7 +16,6 @@
 #include "platform/linux/SoupHttpClient.h"
 #include "platform/linux/SystemClock.h"
 #include "web/gtk/EngineSettings.h"
-#include "web/gtk/WebKitWebsiteData.h"
 
 #include <gio/gio.h>
 #include <glibmm/main.h>
@@ -32,6 +32,19 @@ std::shared_ptr<HttpClient> httpClient() {
         return std::make_shared<SoupHttpClient>();
     return SoupHttpClient::trustingOnly(authority);
 }
+
+// Stored data of earlier runs is there to remove even when this run has shown no page yet.
+class EngineWebsiteData final : public WebsiteData {
+public:
+    void removeAll(std::function<void()> then) override {
+        if (!engine_)
+            engine_ = WebEngineModule::screens().websiteData();
+        engine_->removeAll(std::move(then));
+    }
+
+private:
+    std::shared_ptr<WebsiteData> engine_;
+};
 
 } // namespace
 
@@ -53,7 +66,7 @@ Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application) 
     platform.defaults = std::make_shared<KeyFileDefaults>();
     platform.notifications = std::make_shared<notifier::DesktopNotificationCenter>(
         *queue, *clock, notifier::NotificationStore::defaultPath(), notifier::agentPath());
-    platform.websiteData = std::make_shared<web::gtk::WebKitWebsiteData>();
+    platform.websiteData = std::make_shared<EngineWebsiteData>();
     // Its TLS backend is loaded once the first screen is up, unless a request needs it before.
     auto http = std::make_shared<DeferredHttpClient>(&httpClient);
     Glib::signal_idle().connect_once([made = std::weak_ptr<DeferredHttpClient>(http)] {

@@ -1,10 +1,10 @@
 #include "app/gtk/HalvioApplication.h"
 
 #include "app/FirstScreen.h"
+#include "app/gtk/WebEngineModule.h"
 #include "notifier/AgentPath.h"
 #include "platform/BuildSettings.h"
 #include "session/Session.h"
-#include "web/gtk/PrestartedView.h"
 #include "widgets/gtk/Styles.h"
 
 #include <adwaita.h>
@@ -40,7 +40,7 @@ void HalvioApplication::on_startup() {
     // while the stored sign-in is read and the window is built.
     if (const auto& defaults = Platform::current().defaults;
         defaults && FirstScreen::wasBusinessPage(*defaults))
-        web::gtk::PrestartedView::start();
+        WebEngineModule::screens().prestartView();
     // What an AdwApplication does at start-up: Adwaita's styles, and a style manager that follows
     // the desktop's light or dark preference.
     adw_init();

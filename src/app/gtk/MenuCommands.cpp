@@ -4,13 +4,11 @@
 #include "app/gtk/AboutHalvio.h"
 #include "app/gtk/KeyboardShortcuts.h"
 #include "app/gtk/ShownPage.h"
+#include "app/gtk/WebEngineModule.h"
 #include "notifications/MorningSummary.h"
 #include "platform/BuildSettings.h"
 #include "session/Session.h"
 #include "web/WebCommands.h"
-#include "web/gtk/PageArea.h"
-#include "web/gtk/PagePrinter.h"
-#include "web/gtk/ViewerWindow.h"
 
 #include <giomm/menu.h>
 #include <string>
@@ -74,31 +72,22 @@ MenuCommands::MenuCommands(const Glib::RefPtr<Gtk::Application>& application, co
               [app = application.get()] { KeyboardShortcuts::present(app->get_active_window()); });
     addAction(application, "about",
               [app = application.get()] { AboutHalvio::present(app->get_active_window()); });
-    // These act on the page in the active window, the main one's or a viewer's.
-    const auto onPage = [app = application.get()](auto act) {
-        return [app, act] {
-            if (auto* page = ShownPage::in(*app).page)
-                act(*page);
+    // These act on the page in the active window, the main one's or a viewer's. With the engine
+    // not loaded, no window shows a page.
+    using Command = web::gtk::WebScreens::PageCommand;
+    const auto onPage = [app = application.get()](Command command) {
+        return [app, command] {
+            const auto shown = ShownPage::in(*app);
+            if (auto* engine = WebEngineModule::ifLoaded(); engine != nullptr && shown.window != nullptr)
+                engine->perform(command, *shown.window, shown.mainScreen);
         };
     };
-    find_ =
-        addAction(application, "find", onPage([](web::gtk::PageArea& page) { page.findBar().showFind(); }));
-    zoomIn_ =
-        addAction(application, "zoom-in", onPage([](web::gtk::PageArea& page) { page.zoom().zoomIn(); }));
-    zoomOut_ =
-        addAction(application, "zoom-out", onPage([](web::gtk::PageArea& page) { page.zoom().zoomOut(); }));
-    zoomReset_ =
-        addAction(application, "zoom-reset", onPage([](web::gtk::PageArea& page) { page.zoom().reset(); }));
-    print_ = addAction(application, "print", [app = application.get()] {
-        const auto shown = ShownPage::in(*app);
-        if (shown.page != nullptr)
-            web::gtk::PagePrinter::withDialog(shown.page->view(), shown.window->gobj());
-    });
-    // A viewer's document is what can be saved; the business web app is a service, not a file.
-    addAction(application, "save", [app = application.get()] {
-        if (auto* viewer = ShownPage::in(*app).viewer)
-            viewer->save();
-    });
+    find_ = addAction(application, "find", onPage(Command::Find));
+    zoomIn_ = addAction(application, "zoom-in", onPage(Command::ZoomIn));
+    zoomOut_ = addAction(application, "zoom-out", onPage(Command::ZoomOut));
+    zoomReset_ = addAction(application, "zoom-reset", onPage(Command::ZoomReset));
+    print_ = addAction(application, "print", onPage(Command::Print));
+    addAction(application, "save", onPage(Command::Save));
     addAction(application, "fullscreen",
               [app = application.get()] { toggleFullscreen(app->get_active_window()); });
     addAction(application, "quit", [app = application.get()] {

@@ -2,13 +2,11 @@
 
 #include "app/Confirmations.h"
 #include "app/FirstScreen.h"
+#include "app/gtk/WebEngineModule.h"
 #include "notifications/MorningSummary.h"
 #include "notifications/gtk/MorningSettingsView.h"
-#include "platform/BuildSettings.h"
 #include "session/Session.h"
 #include "signin/gtk/SignInView.h"
-#include "web/gtk/PrestartedView.h"
-#include "web/gtk/WebAppScreen.h"
 #include "widgets/gtk/DialogWindow.h"
 
 #include <glibmm/main.h>
@@ -74,14 +72,12 @@ void RootView::showScreen() {
     if (platform_.defaults)
         FirstScreen::keep(*platform_.defaults, address.has_value());
     if (address) {
-        web::gtk::Coordinator::Options options;
-        options.developmentCertificateAuthority = std::string(build::developmentCertificateAuthority);
-        auto* page = Gtk::make_managed<web::gtk::WebAppScreen>(*address, platform_, options);
-        page->whenFirstShown([this] { firstScreenSettled_.reach(); });
-        screen_ = page;
+        screen_ = WebEngineModule::screens().makeWebAppScreen(*address, platform_,
+                                                              [this] { firstScreenSettled_.reach(); });
     } else {
         // Started for a page that is not shown after all.
-        web::gtk::PrestartedView::discard();
+        if (auto* engine = WebEngineModule::ifLoaded())
+            engine->discardPrestartedView();
         screen_ = Gtk::make_managed<signin::gtk::SignInView>(platform_);
         firstScreenSettled_.reach();
     }

@@ -2,21 +2,15 @@
 
 #include <gtkmm/application.h>
 
-namespace halvio::web::gtk {
-class PageArea;
-class ViewerWindow;
-} // namespace halvio::web::gtk
-
 namespace halvio::app::gtk {
 
-// The page the person is looking at, in the application's active window: the business web app
-// of the main window, or a viewer's document; none over the sign-in screen. Find, zoom, print
-// and save act on it.
+// Where the page the person is looking at would be: the application's active window, and the
+// main window's content when that is the active one. The web engine side finds the page in
+// them (the business web app, or a viewer's document); find, zoom, print and save act on it.
 struct ShownPage {
     Gtk::Window* window = nullptr;
-    web::gtk::PageArea* page = nullptr;
-    // Set when the page is a viewer's.
-    web::gtk::ViewerWindow* viewer = nullptr;
+    // The main window's screen; null for any other window.
+    Gtk::Widget* mainScreen = nullptr;
 
     static ShownPage in(Gtk::Application& application);
 };

@@ -1,7 +1,7 @@
 #include "web/gtk/OtherSitesGuard.h"
 
 #include "platform/BuildSettings.h"
-#include "web/ExtensionFolder.h"
+#include "web/BuiltOrInstalledFolder.h"
 #include "web/HandOffAddress.h"
 #include "web/HandOffProtocol.h"
 
@@ -38,9 +38,9 @@ std::string makeSecret() {
 std::filesystem::path extensionFolder() {
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return extensionFolderFor(program, std::string(build::buildTree),
-                              std::string(build::buildTreeWebExtensionFolder),
-                              std::string(build::webExtensionFolder));
+    return builtOrInstalledFolder(program, std::string(build::buildTree),
+                                  std::string(build::buildTreeWebExtensionFolder),
+                                  std::string(build::webExtensionFolder));
 }
 
 } // namespace

@@ -1,13 +1,13 @@
-#include "web/ExtensionFolder.h"
+#include "web/BuiltOrInstalledFolder.h"
 
 #include <algorithm>
 
 namespace halvio::web {
 
-std::filesystem::path extensionFolderFor(const std::filesystem::path& program,
-                                         const std::filesystem::path& buildTree,
-                                         const std::filesystem::path& buildTreeFolder,
-                                         const std::filesystem::path& installedFolder) {
+std::filesystem::path builtOrInstalledFolder(const std::filesystem::path& program,
+                                             const std::filesystem::path& buildTree,
+                                             const std::filesystem::path& buildTreeFolder,
+                                             const std::filesystem::path& installedFolder) {
     if (!program.is_absolute() || !buildTree.is_absolute())
         return installedFolder;
     const auto inside = program.lexically_normal().lexically_relative(buildTree.lexically_normal());

@@ -1,4 +1,4 @@
-#include "web/ExtensionFolder.h"
+#include "web/BuiltOrInstalledFolder.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -22,7 +22,7 @@ void PrintTo(const FolderCase& c, std::ostream* out) {
 class FolderCases : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(FolderCases, PicksTheBuildTreesOnlyForItsOwnPrograms) {
-    EXPECT_EQ(halvio::web::extensionFolderFor(GetParam().program, buildTree, builtHere, installed),
+    EXPECT_EQ(halvio::web::builtOrInstalledFolder(GetParam().program, buildTree, builtHere, installed),
               GetParam().folder);
 }
 
