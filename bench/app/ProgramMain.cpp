@@ -10,7 +10,7 @@ int main(int, char** argv) {
     halvio::trimFreedHeapPromptly();
     g_set_prgname("halvio");
     halvio::web::gtk::configureEngineBeforeDisplay();
-    auto application = halvio::app::gtk::HalvioApplication::create(&halvio::app::gtk::makeDesktopPlatform);
+    auto application = halvio::app::gtk::makeDesktopApplication();
     application->signal_window_added().connect(
         [](Gtk::Window* window) { halvio::bench::reportFirstFrame(*window); });
     char* arguments[] = {argv[0], nullptr};

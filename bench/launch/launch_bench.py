@@ -250,6 +250,9 @@ def main():
     parser.add_argument("--idle", type=float, default=0, metavar="SECONDS",
                         help="then measure CPU and wake-ups of all processes over this long at rest")
     parser.add_argument("--trace", metavar="FILE", help="run the first program under strace, its calls to FILE")
+    parser.add_argument("--earlier", metavar="PROGRAM",
+                        help="another build's halvio_bench_program, as the program 'earlier': before and "
+                             "after a change in one run")
     options = parser.parse_args()
     if not os.environ.get("DISPLAY") and not os.environ.get("WAYLAND_DISPLAY"):
         raise SystemExit("needs a private desktop: tests/support/with-display.sh /usr/bin/python3 " + sys.argv[0])
@@ -268,7 +271,13 @@ def main():
                                          "--no-first-run", "--no-default-browser-check", "--password-store=basic",
                                          "--ignore-certificate-errors"]),
     }
-    programs = [known[name] for name in options.programs.split(",")]
+    if options.earlier:
+        # Its own settings folder, so each build keeps what its run before kept.
+        known["earlier"] = Program("earlier", [str(pathlib.Path(options.earlier).resolve())], "loaded")
+    names = options.programs.split(",")
+    if options.earlier and "earlier" not in names:
+        names.insert(1, "earlier")
+    programs = [known[name] for name in names]
     if options.trace:
         # Process starts, connections and file opens with their times: where a start waits.
         programs[0].command = ["strace", "-f", "-ttt", "-e", "trace=execve,connect,openat,clone3,wait4,poll,ppoll",

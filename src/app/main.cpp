@@ -14,6 +14,6 @@ int main(int argc, char* argv[]) {
     g_set_application_name("Halvio");
     // GTK opens the display with the application object.
     halvio::web::gtk::configureEngineBeforeDisplay();
-    auto application = halvio::app::gtk::HalvioApplication::create(&halvio::app::gtk::makeDesktopPlatform);
+    auto application = halvio::app::gtk::makeDesktopApplication();
     return application->run(arguments.count(), arguments.values());
 }

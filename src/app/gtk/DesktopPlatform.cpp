@@ -1,5 +1,7 @@
 #include "app/gtk/DesktopPlatform.h"
 
+#include "app/FirstScreen.h"
+#include "app/gtk/HalvioApplication.h"
 #include "app/gtk/WebEngineModule.h"
 #include "notifier/AgentPath.h"
 #include "notifier/DesktopNotificationCenter.h"
@@ -46,9 +48,8 @@ private:
     std::shared_ptr<WebsiteData> engine_;
 };
 
-} // namespace
-
-Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application) {
+Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application,
+                             std::shared_ptr<KeyFileDefaults> defaults) {
     // Before the engine or the store writes anything there.
     for (const auto& folder : programFolders())
         makePrivateFolder(folder);
@@ -63,7 +64,7 @@ Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application) 
     // password takes longer than the store's limit, and is waited for.
     secrets->waitForUnlockOnNextLookup();
     platform.secrets = secrets;
-    platform.defaults = std::make_shared<KeyFileDefaults>();
+    platform.defaults = std::move(defaults);
     platform.notifications = std::make_shared<notifier::DesktopNotificationCenter>(
         *queue, *clock, notifier::NotificationStore::defaultPath(), notifier::agentPath());
     platform.websiteData = std::make_shared<EngineWebsiteData>();
@@ -78,6 +79,25 @@ Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application) 
     platform.processActivity = std::make_shared<GtkProcessActivity>(application);
     platform.applicationActivity = std::make_shared<WindowActivity>(application, *queue);
     return platform;
+}
+
+} // namespace
+
+Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application) {
+    return makeDesktopPlatform(application, std::make_shared<KeyFileDefaults>());
+}
+
+Glib::RefPtr<HalvioApplication> makeDesktopApplication() {
+    auto defaults = std::make_shared<KeyFileDefaults>();
+    std::function<void()> asGtkStarts;
+    // Not sooner: the application's first threads (its bus connection's) would wait for it.
+    if (FirstScreen::wasBusinessPage(*defaults))
+        asGtkStarts = &WebEngineModule::loadAhead;
+    return HalvioApplication::create(
+        [defaults = std::move(defaults)](const auto& application) {
+            return makeDesktopPlatform(application, defaults);
+        },
+        std::move(asGtkStarts));
 }
 
 } // namespace halvio::app::gtk

@@ -10,4 +10,9 @@ namespace halvio::app::gtk {
 // (the application's startup), before the first window.
 Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application);
 
+class HalvioApplication;
+// The program's application on those backends, as main() starts it. Where the last start showed
+// the business page, the web engine side loads while GTK starts.
+Glib::RefPtr<HalvioApplication> makeDesktopApplication();
+
 } // namespace halvio::app::gtk

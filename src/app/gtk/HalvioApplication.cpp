@@ -25,15 +25,19 @@ Glib::RefPtr<Gtk::Application> counted(Gtk::Application* application) {
 
 } // namespace
 
-Glib::RefPtr<HalvioApplication> HalvioApplication::create(PlatformMaker makePlatform) {
-    return Glib::make_refptr_for_instance<HalvioApplication>(new HalvioApplication(std::move(makePlatform)));
+Glib::RefPtr<HalvioApplication> HalvioApplication::create(PlatformMaker makePlatform,
+                                                          std::function<void()> asGtkStarts) {
+    return Glib::make_refptr_for_instance<HalvioApplication>(
+        new HalvioApplication(std::move(makePlatform), std::move(asGtkStarts)));
 }
 
-HalvioApplication::HalvioApplication(PlatformMaker makePlatform)
+HalvioApplication::HalvioApplication(PlatformMaker makePlatform, std::function<void()> asGtkStarts)
     : Gtk::Application(std::string(build::applicationId), Gio::Application::Flags::HANDLES_OPEN),
-      makePlatform_(std::move(makePlatform)) {}
+      makePlatform_(std::move(makePlatform)), asGtkStarts_(std::move(asGtkStarts)) {}
 
 void HalvioApplication::on_startup() {
+    if (asGtkStarts_)
+        asGtkStarts_();
     Gtk::Application::on_startup();
     Platform::install(makePlatform_(counted(this)));
     // The page's web process takes longer to start than the rest of the program: it starts first,

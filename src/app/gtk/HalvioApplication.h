@@ -21,12 +21,14 @@ public:
     // `makePlatform` builds the ports once GTK is up (the real ones in the program, fakes in tests).
     using PlatformMaker = std::function<Platform(const Glib::RefPtr<Gtk::Application>&)>;
 
-    static Glib::RefPtr<HalvioApplication> create(PlatformMaker makePlatform);
+    // `asGtkStarts` runs as the application starts up, before GTK and the ports.
+    static Glib::RefPtr<HalvioApplication> create(PlatformMaker makePlatform,
+                                                  std::function<void()> asGtkStarts = {});
 
     MainWindow* window() const { return window_; }
 
 protected:
-    explicit HalvioApplication(PlatformMaker makePlatform);
+    HalvioApplication(PlatformMaker makePlatform, std::function<void()> asGtkStarts);
     void on_startup() override;
     void on_activate() override;
     void on_open(const type_vec_files& files, const Glib::ustring& hint) override;
@@ -37,6 +39,7 @@ private:
     void quitOnEndingSignals();
 
     PlatformMaker makePlatform_;
+    std::function<void()> asGtkStarts_;
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<MenuCommands> menus_;
     std::unique_ptr<notifier::SignedInAutostart> autostart_;

@@ -8,12 +8,18 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace halvio::app::gtk {
 
 namespace {
 
 web::gtk::WebScreens* loaded = nullptr;
+
+struct Opened {
+    void* module = nullptr;
+    std::string error;
+};
 
 // Run from the build tree, the module built there; else the installed one. Never a path the
 // environment chooses: the module is code run in the program.
@@ -31,16 +37,39 @@ std::filesystem::path modulePath() {
     std::exit(EXIT_FAILURE);
 }
 
-web::gtk::WebScreens* load() {
-    const auto path = modulePath();
+Opened open() {
     // Global, as if linked: the engine's libraries look some of their own symbols up by name.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
-    if (module == nullptr)
-        cannotLoad(dlerror());
+    Opened opened{dlopen(modulePath().c_str(), RTLD_NOW | RTLD_GLOBAL), {}};
+    if (opened.module == nullptr)
+        opened.error = dlerror();
+    return opened;
+}
+
+// Joined before the program's statics go, should it end before anything asked for the module.
+struct AheadLoading {
+    std::thread thread;
+    Opened opened;
+
+    ~AheadLoading() {
+        if (thread.joinable())
+            thread.join();
+    }
+} ahead;
+
+web::gtk::WebScreens* load() {
+    Opened opened;
+    if (ahead.thread.joinable()) {
+        ahead.thread.join();
+        opened = ahead.opened;
+    } else {
+        opened = open();
+    }
+    if (opened.module == nullptr)
+        cannotLoad(opened.error);
     using Entry = web::gtk::WebScreens* (*)();
-    auto entry = reinterpret_cast<Entry>(dlsym(module, "halvio_web_screens"));
+    auto entry = reinterpret_cast<Entry>(dlsym(opened.module, "halvio_web_screens"));
     if (entry == nullptr)
-        cannotLoad(path.string() + " has no entry point");
+        cannotLoad(modulePath().string() + " has no entry point");
     return entry();
 }
 
@@ -50,6 +79,12 @@ web::gtk::WebScreens& WebEngineModule::screens() {
     if (loaded == nullptr)
         loaded = load();
     return *loaded;
+}
+
+void WebEngineModule::loadAhead() {
+    if (loaded != nullptr || ahead.thread.joinable())
+        return;
+    ahead.thread = std::thread([] { ahead.opened = open(); });
 }
 
 web::gtk::WebScreens* WebEngineModule::ifLoaded() {

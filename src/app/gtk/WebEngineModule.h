@@ -12,6 +12,10 @@ public:
     // Loads it on the first call. A program whose module cannot be loaded cannot show a business
     // page: it says why and ends.
     static web::gtk::WebScreens& screens();
+    // Begins loading it on a thread of its own, for a start about to ask for it, so that the
+    // loading runs beside GTK's start. Call once the main thread has made its first threads:
+    // making a thread waits for any loading under way.
+    static void loadAhead();
     // Without loading it: null until something asked for it.
     static web::gtk::WebScreens* ifLoaded();
     static void useLinked(web::gtk::WebScreens& screens);
