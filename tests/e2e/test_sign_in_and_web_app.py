@@ -96,6 +96,15 @@ class SignInAndWebApp(EndToEndCase):
         self.assertTrue(wait_until(lambda: self.ui.is_active(self.ui.window("Halvio")), 10, "the window active"))
         self.assertEqual(len(self.ui.all(pyatspi.ROLE_FRAME, "Halvio")), 1)
 
+    def test_5a_quit_and_started_again_it_opens_on_the_business(self):
+        self.menu("Quit")
+        self.assertEqual(self.program.wait(timeout=30), 0)
+        self.program.stop()
+        self.program.start()
+        self.wait_for_business("Bramble Bakery")
+        self.assertTrue(wait_until(lambda: self.ui.is_active(self.ui.window("Halvio")), 10, "the window active"))
+        self.assertEqual(self.ui.all(pyatspi.ROLE_LABEL, contains="Your business,"), [])
+
     def test_6_signs_out_after_asking(self):
         self.menu("Sign Out…")
         question = self.question("Sign out of Halvio on this Mac?")
