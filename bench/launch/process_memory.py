@@ -117,3 +117,23 @@ def anonymous_by_mapping(pid):
     except OSError:
         pass
     return {kind: kib for kind, kib in kinds.items() if kib}
+
+
+def anonymous_mappings(pid):
+    """A process's unnamed mappings with anonymous memory in them: {start address: (size KiB,
+    anonymous KiB, rights)}. An allocator's region keeps its start as it fills; a large block
+    allocated on its own comes and goes as a mapping of its own."""
+    mappings = {}
+    current = None
+    try:
+        for line in pathlib.Path(f"/proc/{pid}/smaps").read_text().splitlines():
+            fields = line.split()
+            if not fields[0].endswith(":"):
+                start, end = (int(part, 16) for part in fields[0].split("-"))
+                current = (start, (end - start) // 1024, fields[1]) if len(fields) <= 5 else None
+            elif fields[0] == "Anonymous:" and current is not None and int(fields[1]):
+                start, size, rights = current
+                mappings[start] = (size, int(fields[1]), rights)
+    except OSError:
+        pass
+    return mappings

@@ -24,7 +24,7 @@ import urllib.parse
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import launch_bench  # noqa: E402
-from process_memory import anonymous_by_mapping, descendants, figures_of  # noqa: E402
+from process_memory import anonymous_by_mapping, anonymous_mappings, descendants, figures_of  # noqa: E402
 
 # Each load takes the next step, counted in the tab's session storage, a few seconds after it shows.
 SOAK_PAGE = launch_bench.PAGE.replace(b"<script>", b"""<a id=download href="/data.bin">data</a><script>
@@ -97,6 +97,25 @@ def floor_growth(points):
     return (min(y for _, y in late) - min(y for _, y in early)) / hours if hours > 0 else 0.0
 
 
+def report_grown_mappings(first, last, after):
+    """Where the window's process's unnamed mappings grew from minute `after` to the end: the
+    regions that grew most in place, and the mappings that came or went."""
+    kept = sorted(((last[start][1] - first[start][1], start) for start in first.keys() & last.keys()),
+                  reverse=True)
+    print(f"\nthe window's process's unnamed mappings, minute {after} to the end (KiB of anonymous memory):")
+    for growth, start in kept[:8]:
+        if growth <= 0:
+            break
+        size, anonymous, rights = last[start]
+        print(f"  {start:#x} {rights} {size:>9} KiB: {first[start][1]:>7} -> {anonymous:>7} (+{growth})")
+    came = sorted((last[start] for start in last.keys() - first.keys()), key=lambda m: -m[1])
+    went = [first[start] for start in first.keys() - last.keys()]
+    print(f"  {len(came)} mappings came, holding {sum(m[1] for m in came)} KiB; "
+          f"{len(went)} went, holding {sum(m[1] for m in went)} KiB")
+    for size, anonymous, rights in came[:5]:
+        print(f"  came: {rights} {size:>9} KiB holding {anonymous}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--minutes", type=float, default=10)
@@ -126,6 +145,8 @@ def main():
     child = subprocess.Popen(shlex.split(options.wrap) + [options.program], env=environment, cwd=folder, start_new_session=True,
                              stdout=subprocess.DEVNULL, stderr=open(folder / "stderr", "wb"))
     readings = []
+    # The window's process's unnamed mappings at each reading (--by-mapping).
+    mapped = []
     signed_in_again = 0
     try:
         started = time.monotonic()
@@ -157,6 +178,7 @@ def main():
                 for figure in figures_of(descendants(child.pid)):
                     if figure.name == pathlib.Path(options.program).name[:15]:
                         kinds = anonymous_by_mapping(figure.pid)
+                        mapped.append((minute, anonymous_mappings(figure.pid)))
                         print("         halvio: " + ", ".join(f"{kind} {kib / 1024:.1f}"
                                                             for kind, kib in sorted(kinds.items())), flush=True)
         if child.poll() is not None:
@@ -193,6 +215,8 @@ def main():
             print(f"{name:<22} {values[0]:7.1f} {values[1]:7.1f} {values[2]:7.1f} "
                   f"{slope([(r[0] / 60, value(r)) for r in settled]):16.1f} "
                   f"{floor_growth([(r[0] / 60, value(r)) for r in settled]):15.1f}")
+    if mapped:
+        report_grown_mappings(next(m for minute, m in mapped if minute >= settled[0][0]), mapped[-1][1], after)
     print(f"\nthe page was asked for {server.requests} times, its file {server.file_requests} times; "
           f"signed out and in again {signed_in_again} times")
     shutil.rmtree(folder, ignore_errors=True)
