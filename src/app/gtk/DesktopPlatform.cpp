@@ -88,6 +88,7 @@ Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application) 
 }
 
 Glib::RefPtr<HalvioApplication> makeDesktopApplication() {
+    WebEngineModule::holdFile();
     auto defaults = std::make_shared<KeyFileDefaults>();
     std::function<void()> asGtkStarts;
     // Not sooner: the application's first threads (its bus connection's) would wait for it.

@@ -11,8 +11,9 @@ namespace halvio::app::gtk {
 Platform makeDesktopPlatform(const Glib::RefPtr<Gtk::Application>& application);
 
 class HalvioApplication;
-// The program's application on those backends, as main() starts it. Where the last start showed
-// the business page, the web engine side loads while GTK starts.
+// The program's application on those backends, as main() starts it: it holds the web engine
+// side's file from now on, and where the last start showed the business page, loads it while GTK
+// starts.
 Glib::RefPtr<HalvioApplication> makeDesktopApplication();
 
 } // namespace halvio::app::gtk

@@ -1,12 +1,14 @@
 #include "app/gtk/WebEngineModule.h"
 
 #include "platform/BuildSettings.h"
+#include "platform/linux/HeldLibrary.h"
 #include "web/BuiltOrInstalledFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -15,6 +17,7 @@ namespace halvio::app::gtk {
 namespace {
 
 web::gtk::WebScreens* loaded = nullptr;
+std::unique_ptr<HeldLibrary> held;
 
 struct Opened {
     void* module = nullptr;
@@ -38,10 +41,11 @@ std::filesystem::path modulePath() {
 }
 
 Opened open() {
+    if (!held)
+        held = std::make_unique<HeldLibrary>(modulePath());
+    Opened opened;
     // Global, as if linked: the engine's libraries look some of their own symbols up by name.
-    Opened opened{dlopen(modulePath().c_str(), RTLD_NOW | RTLD_GLOBAL), {}};
-    if (opened.module == nullptr)
-        opened.error = dlerror();
+    opened.module = held->load(RTLD_NOW | RTLD_GLOBAL, opened.error);
     return opened;
 }
 
@@ -69,7 +73,7 @@ web::gtk::WebScreens* load() {
     using Entry = web::gtk::WebScreens* (*)();
     auto entry = reinterpret_cast<Entry>(dlsym(opened.module, "halvio_web_screens"));
     if (entry == nullptr)
-        cannotLoad(modulePath().string() + " has no entry point");
+        cannotLoad(held->path().string() + " has no entry point");
     return entry();
 }
 
@@ -79,6 +83,11 @@ web::gtk::WebScreens& WebEngineModule::screens() {
     if (loaded == nullptr)
         loaded = load();
     return *loaded;
+}
+
+void WebEngineModule::holdFile() {
+    if (loaded == nullptr && !held)
+        held = std::make_unique<HeldLibrary>(modulePath());
 }
 
 void WebEngineModule::loadAhead() {

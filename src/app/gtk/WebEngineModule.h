@@ -12,6 +12,9 @@ public:
     // Loads it on the first call. A program whose module cannot be loaded cannot show a business
     // page: it says why and ends.
     static web::gtk::WebScreens& screens();
+    // Opens the module's file, for it to be loaded from later: call as the program starts. A
+    // package upgraded while the program runs then leaves it the module it was built with.
+    static void holdFile();
     // Begins loading it on a thread of its own, for a start about to ask for it, so that the
     // loading runs beside GTK's start. Call once the main thread has made its first threads:
     // making a thread waits for any loading under way.
