@@ -16,6 +16,7 @@
 #include "web/gtk/PrestartedView.h"
 #include "web/gtk/ScriptDialogWindow.h"
 #include "web/gtk/ViewerWindow.h"
+#include "web/gtk/WebScreens.h"
 
 #include <algorithm>
 #include <csignal>
@@ -418,6 +419,49 @@ TEST_F(WebAppScreenTest, ADownloadNeverOverwritesAndOpensWhenDone) {
     EXPECT_EQ(screen->coordinator().downloads().size(), 0u);
     EXPECT_EQ(title(), "Acme");
     EXPECT_FALSE(screen->state().offline());
+}
+
+TEST_F(WebAppScreenTest, TheProgramsPageCommandsReachThePageOfTheWindowTheyAreGivenAndSaveOnlyADocument) {
+    using Command = web::gtk::WebScreens::PageCommand;
+    auto& engine = *halvio_web_screens();
+    ASSERT_NO_FATAL_FAILURE(openBusinessPage());
+    run("showQuote(); 'ok'");
+    ASSERT_TRUE(waitFor([&] { return shownWindows(window.get()).size() == 1; }));
+    auto* viewer = dynamic_cast<web::gtk::ViewerWindow*>(shownWindows(window.get()).front());
+    ASSERT_NE(viewer, nullptr);
+
+    EXPECT_TRUE(engine.perform(Command::Find, *viewer, screen));
+    EXPECT_TRUE(viewer->pageArea().findBar().isOpen());
+    EXPECT_FALSE(screen->pageArea().findBar().isOpen()) << "a viewer's command is its own";
+    EXPECT_TRUE(engine.perform(Command::ZoomIn, *window, screen));
+    EXPECT_EQ(screen->pageArea().zoom().level(), 110);
+    EXPECT_EQ(viewer->pageArea().zoom().level(), 100);
+    EXPECT_TRUE(engine.perform(Command::ZoomReset, *window, screen));
+    EXPECT_EQ(screen->pageArea().zoom().level(), 100);
+
+    Gtk::Window elsewhere;
+    EXPECT_FALSE(engine.perform(Command::Find, elsewhere, nullptr)) << "a window that shows no page";
+    const auto shownChooser = [] {
+        for (auto* shown : shownWindows())
+            if (GTK_IS_FILE_CHOOSER(shown->gobj()))
+                return GTK_FILE_CHOOSER(shown->gobj());
+        return static_cast<GtkFileChooser*>(nullptr);
+    };
+    // The business web app is a service, not a file.
+    EXPECT_FALSE(engine.perform(Command::Save, *window, screen));
+    EXPECT_TRUE(engine.perform(Command::Save, *viewer, nullptr));
+    ASSERT_TRUE(waitFor([&] { return shownChooser() != nullptr; }));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(shownChooser())), viewer->gobj());
+    ASSERT_TRUE(waitFor([&] {
+        GFile* folder = gtk_file_chooser_get_current_folder(shownChooser());
+        if (folder != nullptr)
+            g_object_unref(folder);
+        return folder != nullptr;
+    }));
+    gtk_dialog_response(GTK_DIALOG(shownChooser()), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(waitFor([&] { return shownChooser() == nullptr; }));
+    run("window.quote.close(); 'ok'");
+    ASSERT_TRUE(waitFor([&] { return shownWindows(window.get()).empty(); }));
 }
 
 TEST_F(WebAppScreenTest, AMainFrameAttachmentIsSavedAndThePageStays) {
