@@ -1,5 +1,7 @@
 #include "web/BuiltOrInstalledFolder.h"
 
+#include "platform/BuildSettings.h"
+
 #include <algorithm>
 
 namespace halvio::web {
@@ -14,6 +16,13 @@ std::filesystem::path builtOrInstalledFolder(const std::filesystem::path& progra
     const bool fromBuildTree = !inside.empty() && inside != "." &&
                                std::ranges::none_of(inside, [](const auto& part) { return part == ".."; });
     return fromBuildTree ? buildTreeFolder : installedFolder;
+}
+
+std::filesystem::path builtOrInstalledFolderOfThisProgram(const std::filesystem::path& buildTreeFolder,
+                                                          const std::filesystem::path& installedFolder) {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return builtOrInstalledFolder(program, std::string(build::buildTree), buildTreeFolder, installedFolder);
 }
 
 } // namespace halvio::web

@@ -13,4 +13,8 @@ std::filesystem::path builtOrInstalledFolder(const std::filesystem::path& progra
                                              const std::filesystem::path& buildTreeFolder,
                                              const std::filesystem::path& installedFolder);
 
+// The same for the running program, in this build's tree.
+std::filesystem::path builtOrInstalledFolderOfThisProgram(const std::filesystem::path& buildTreeFolder,
+                                                          const std::filesystem::path& installedFolder);
+
 } // namespace halvio::web

@@ -27,11 +27,8 @@ struct Opened {
 // Run from the build tree, the module built there; else the installed one. Never a path the
 // environment chooses: the module is code run in the program.
 std::filesystem::path modulePath() {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return web::builtOrInstalledFolder(program, std::string(build::buildTree),
-                                       std::string(build::buildTreeWebEngineFolder),
-                                       std::string(build::webEngineFolder)) /
+    return web::builtOrInstalledFolderOfThisProgram(std::string(build::buildTreeWebEngineFolder),
+                                                    std::string(build::webEngineFolder)) /
            std::string(build::webEngineModule);
 }
 

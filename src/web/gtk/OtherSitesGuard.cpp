@@ -36,11 +36,8 @@ std::string makeSecret() {
 }
 
 std::filesystem::path extensionFolder() {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return builtOrInstalledFolder(program, std::string(build::buildTree),
-                                  std::string(build::buildTreeWebExtensionFolder),
-                                  std::string(build::webExtensionFolder));
+    return builtOrInstalledFolderOfThisProgram(std::string(build::buildTreeWebExtensionFolder),
+                                               std::string(build::webExtensionFolder));
 }
 
 } // namespace
