@@ -24,7 +24,7 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from process_memory import activity_between, activity_of, descendants, figures_of  # noqa: E402
+from process_memory import activity_between, activity_by_process, activity_of, descendants, figures_of  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BUILD = ROOT / "build"
@@ -154,11 +154,13 @@ class Program:
         self.pss_mib = []
         self.idle_cpu_ms = []
         self.idle_wakeups = []
+        # By process name, (CPU ms, wake-ups) of each round.
+        self.idle_by_process = {}
 
 
 def run_once(program, server, settle, folder, idle=0):
     """One start: returns (first request ms, first frame ms or None, figures by process, and for
-    an idle period the CPU ms and wake-ups of all processes in it, else None)."""
+    an idle period the CPU ms and wake-ups of all processes in it and by process name, else None)."""
     home = pathlib.Path(tempfile.mkdtemp(prefix="run-", dir=folder))
     environment = dict(os.environ)
     # Nothing the engine caches or stores carries over from the run before; the keyring and the
@@ -189,7 +191,7 @@ def run_once(program, server, settle, folder, idle=0):
             before = activity_of(descendants(child.pid))
             time.sleep(idle)
             after = activity_of(descendants(child.pid))
-            rest = activity_between(before, after)
+            rest = (*activity_between(before, after), activity_by_process(before, after))
     finally:
         _end(child)
     shutil.rmtree(home, ignore_errors=True)
@@ -300,7 +302,9 @@ def main():
                 pss = sum(f.pss_kib for f in figures) / 1024
                 by_process = ", ".join(f"{f.name} {f.anonymous_kib / 1024:.1f}" for f in figures)
                 frame_text = f"{frame:9.0f}" if frame is not None else f"{'—':>9}"
-                rest_text = f"   idle: {rest[0]:.0f} ms CPU, {rest[1]} wake-ups" if rest else ""
+                rest_text = (f"   idle: {rest[0]:.1f} ms CPU, {rest[1]} wake-ups ("
+                             + ", ".join(f"{name} {cpu:.1f}/{woken}" for name, (cpu, woken) in sorted(rest[2].items()))
+                             + ")") if rest else ""
                 print(f"{round_number if counted else 'warm-up':<8} {program.label:<10} {request:10.0f} "
                       f"{frame_text} {anonymous:9.1f} {pss:8.1f}   {by_process}{rest_text}", flush=True)
                 if counted:
@@ -312,6 +316,8 @@ def main():
                     if rest:
                         program.idle_cpu_ms.append(rest[0])
                         program.idle_wakeups.append(rest[1])
+                        for name, figures in rest[2].items():
+                            program.idle_by_process.setdefault(name, []).append(figures)
     finally:
         server.close()
         shutil.rmtree(folder, ignore_errors=True)
@@ -320,10 +326,16 @@ def main():
           f"{'median PSS MiB':>14}")
     for p in programs:
         frame = f"{statistics.median(p.frame_ms):15.0f}" if p.frame_ms else f"{'—':>15}"
-        idle = (f"   idle: {statistics.median(p.idle_cpu_ms):.0f} ms CPU, {statistics.median(p.idle_wakeups):.0f} wake-ups"
+        idle = (f"   idle: {statistics.median(p.idle_cpu_ms):.1f} ms CPU, {statistics.median(p.idle_wakeups):.0f} wake-ups"
                 if p.idle_wakeups else "")
         print(f"{p.label:<10} {statistics.median(p.request_ms):17.0f} {frame} "
               f"{statistics.median(p.anonymous_mib):15.1f} {statistics.median(p.pss_mib):14.1f}{idle}")
+    if any(p.idle_by_process for p in programs):
+        print("\nat rest by process, medians: CPU ms / wake-ups")
+        for p in programs:
+            print(f"  {p.label:<10} " + ", ".join(
+                f"{name} {statistics.median(c for c, _ in rounds):.1f} / {statistics.median(w for _, w in rounds):.0f}"
+                for name, rounds in sorted(p.idle_by_process.items())))
     first = programs[0]
     print(f"\npaired by round, {first.label} / other: min / median / max")
     for other in programs[1:]:

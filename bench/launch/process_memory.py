@@ -65,38 +65,62 @@ def figures_of(pids):
     return figures
 
 
+def _ticks_of(stat_text):
+    fields = stat_text[stat_text.rindex(")") + 2:].split()
+    return int(fields[11]) + int(fields[12])
+
+
 def activity_of(pids):
-    """CPU time (ms, of all threads, the ended ones included) and context switches by thread, by
-    pid, so far: two readings tell the work done and the times woken in between."""
-    ticks = os.sysconf("SC_CLK_TCK")
+    """What each process has done so far, by pid: its name, its CPU clock ticks (all threads, the
+    ended ones included), and by thread its ticks, CPU ns and context switches. Two readings tell
+    the work done and the times woken in between."""
     found = {}
     for pid in pids:
         try:
-            stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
-            fields = stat[stat.rindex(")") + 2:].split()
-            cpu_ms = (int(fields[11]) + int(fields[12])) * 1000 / ticks
-            switches = {}
+            ticks = _ticks_of(pathlib.Path(f"/proc/{pid}/stat").read_text())
+            threads = {}
             for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
                 count = 0
                 for line in (task / "status").read_text().splitlines():
                     if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                         count += int(line.split()[1])
-                switches[task.name] = count
-            found[pid] = (cpu_ms, switches)
+                run_ns = int((task / "schedstat").read_text().split()[0])
+                threads[task.name] = (_ticks_of((task / "stat").read_text()), run_ns, count)
+            found[pid] = (_name_of(pid), ticks, threads)
         except (OSError, ValueError, IndexError):
             continue
     return found
 
 
-def activity_between(before, after):
-    """CPU ms and wake-ups between two readings of activity_of, over what both saw (a thread
-    started in between counts from zero)."""
-    cpu = switches = 0
+def activity_by_process(before, after):
+    """CPU ms and wake-ups between two readings of activity_of, by process name, over the processes
+    both saw. A thread seen both times counts in nanoseconds; what threads that started or ended in
+    between did counts in the process's clock ticks (10 ms each), since only those keep it."""
+    ticks_ms = 1000 / os.sysconf("SC_CLK_TCK")
+    totals = {}
     for pid in set(before) & set(after):
-        cpu += after[pid][0] - before[pid][0]
-        for tid, count in after[pid][1].items():
-            switches += count - before[pid][1].get(tid, 0)
-    return cpu, switches
+        name, ticks_then, threads_then = before[pid]
+        _, ticks_now, threads_now = after[pid]
+        cpu_ms = 0.0
+        switches = 0
+        kept_ticks = 0
+        for tid, (thread_ticks, run_ns, count) in threads_now.items():
+            if tid in threads_then:
+                cpu_ms += (run_ns - threads_then[tid][1]) / 1e6
+                kept_ticks += thread_ticks - threads_then[tid][0]
+                switches += count - threads_then[tid][2]
+            else:
+                switches += count
+        cpu_ms += max(0, ticks_now - ticks_then - kept_ticks) * ticks_ms
+        cpu, woken = totals.get(name, (0.0, 0))
+        totals[name] = (cpu + cpu_ms, woken + switches)
+    return totals
+
+
+def activity_between(before, after):
+    """CPU ms and wake-ups of all the processes between two readings of activity_of."""
+    by_process = activity_by_process(before, after).values()
+    return sum(cpu for cpu, _ in by_process), sum(woken for _, woken in by_process)
 
 
 def anonymous_by_mapping(pid):
