@@ -24,7 +24,7 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from process_memory import activity_between, activity_by_process, activity_of, descendants, figures_of  # noqa: E402
+from process_memory import activity_by_process, activity_of, descendants, figures_of  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BUILD = ROOT / "build"
@@ -191,7 +191,9 @@ def run_once(program, server, settle, folder, idle=0):
             before = activity_of(descendants(child.pid))
             time.sleep(idle)
             after = activity_of(descendants(child.pid))
-            rest = (*activity_between(before, after), activity_by_process(before, after))
+            by_process = activity_by_process(before, after)
+            rest = (sum(cpu for cpu, _ in by_process.values()), sum(woken for _, woken in by_process.values()),
+                    by_process)
     finally:
         _end(child)
     shutil.rmtree(home, ignore_errors=True)

@@ -117,12 +117,6 @@ def activity_by_process(before, after):
     return totals
 
 
-def activity_between(before, after):
-    """CPU ms and wake-ups of all the processes between two readings of activity_of."""
-    by_process = activity_by_process(before, after).values()
-    return sum(cpu for cpu, _ in by_process), sum(woken for _, woken in by_process)
-
-
 def anonymous_by_mapping(pid):
     """A process's anonymous KiB by kind of mapping: the allocator's main heap ("heap"), thread
     stacks ("stack"), other anonymous maps ("anonymous maps": other arenas, large allocations,
